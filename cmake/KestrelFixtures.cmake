@@ -1,0 +1,31 @@
+# kestrel_fixture_rc(OUTPUT_FILE [MAIN_CLASS name] [SETTINGS id=value ...]
+#                    [EXTRA text]): writes a resource script with the shared
+# resources and a string table made of the bare executable's defaults, the
+# scrambled main class and the given settings. Values are written as resource
+# strings: a backslash or a quote must come already escaped.
+function(kestrel_fixture_rc outputFile)
+  cmake_parse_arguments(PARSE_ARGV 1 fixture "" "MAIN_CLASS;EXTRA" "SETTINGS")
+  file(STRINGS ${CMAKE_SOURCE_DIR}/resources/defaults.rc defaultLines REGEX "^    [0-9]+ \"")
+  foreach(line IN LISTS defaultLines)
+    string(REGEX MATCH "^    ([0-9]+) \"(.*)\"$" unused "${line}")
+    set(value_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    list(APPEND ids ${CMAKE_MATCH_1})
+  endforeach()
+  if(DEFINED fixture_MAIN_CLASS)
+    kestrel_scramble(hex "${fixture_MAIN_CLASS}")
+    set(value_1200 "${hex}")
+  endif()
+  foreach(setting IN LISTS fixture_SETTINGS)
+    string(REGEX MATCH "^([0-9]+)=(.*)$" unused "${setting}")
+    set(value_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    list(APPEND ids ${CMAKE_MATCH_1})
+  endforeach()
+  list(REMOVE_DUPLICATES ids)
+  set(text "#include \"dialog.rc\"\n#include \"message_texts.rc\"\n#include \"eventlog.rc\"\n")
+  string(APPEND text "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\nSTRINGTABLE\nBEGIN\n")
+  foreach(id IN LISTS ids)
+    string(APPEND text "    ${id} \"${value_${id}}\"\n")
+  endforeach()
+  string(APPEND text "END\n${fixture_EXTRA}\n")
+  file(CONFIGURE OUTPUT ${outputFile} CONTENT "${text}" @ONLY)
+endfunction()

@@ -1,0 +1,10 @@
+#include "config/launcher_config.h"
+
+LauncherConfig launcherConfig;
+
+const char* messageText(int id) {
+    int index = (id - firstMessageId) / 16;
+    if (index < 0 || index >= messageCount) return "";
+    const char* text = launcherConfig.messages[index];
+    return text != nullptr ? text : "";
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// Every setting travels as the first string of its own string-table block:
+// ids 1024 to 1920 in steps of 16.
+enum ConfigId : int {
+    requiredJavaVersionId = 1024,
+    jvmPathsId = 1040,
+    jvmOptionsId = 1056,
+    classPathId = 1072,
+    deleteExtractedFilesId = 1088,
+    extractLocationId = 1104,
+    jreSearchOrderId = 1120,
+    installSwitchId = 1136,
+    uninstallSwitchId = 1152,
+    serviceSwitchId = 1168,
+    workingDirectoryId = 1184,
+    scrambledMainClassId = 1200,
+    appArgumentsId = 1216,
+    iniFileNameId = 1232,
+    useLaunchDirectoryId = 1248,
+    chdirBeforeVmId = 1264,
+    serviceNameId = 1280,
+    serviceDescriptionId = 1296,
+    serviceStartArgumentsId = 1312,
+    serviceStopArgumentsId = 1328,
+    stopServiceBySystemExitId = 1344,
+    serviceManualStartId = 1360,
+    serviceInteractiveId = 1376,
+    allowMultipleInstancesId = 1392,
+    stdoutModeId = 1408,
+    stderrModeId = 1424,
+    stdoutFileId = 1440,
+    stderrFileId = 1456,
+    splashWindowTextId = 1472,
+    splashUntilWindowId = 1488,
+    splashSecondsId = 1504,
+    priorityClassId = 1520,
+    serviceDependenciesId = 1536,
+    serviceOnlyId = 1552,
+    staticArgumentsId = 1568,
+    serviceNameFromCommandLineId = 1584,
+
+    // Message texts.
+    alreadyRunningMessage = 1600,
+    fileAccessMessage = 1616,
+    fileWriteMessage = 1632,
+    noJavaMessage = 1648,
+    jvmLoadMessage = 1664,
+    jniInterfacesMessage = 1680,
+    jvmCreateMessage = 1696,
+    attachThreadMessage = 1712,
+    classLookupMessage = 1728,
+    methodLookupMessage = 1744,
+    objectCreateMessage = 1760,
+    stringArgumentMessage = 1776,
+    methodInvokeMessage = 1792,
+    serviceInstalledMessage = 1808,
+    serviceUninstalledMessage = 1824,
+    serviceExistsMessage = 1840,
+    serviceStartedMessage = 1856,
+    serviceStoppedMessage = 1872,
+    serviceFailedMessage = 1888,
+    serviceTimeoutMessage = 1904,
+    serviceOnlyMessage = 1920,
+};
+
+constexpr int firstMessageId = alreadyRunningMessage;
+constexpr int messageCount = (serviceOnlyMessage - firstMessageId) / 16 + 1;
+
+// The launcher's configuration. Texts are heap copies owned for the life of
+// the process and never null once loaded.
+struct LauncherConfig {
+    char* requiredJavaVersion;
+    unsigned requiredJavaVersionValue;
+    char* jvmPaths;
+    char* jvmOptions;
+    char* classPath;
+    bool deleteExtractedFiles;
+    int extractLocation;
+    char* jreSearchOrder;
+    char* installSwitch;
+    char* uninstallSwitch;
+    char* serviceSwitch;
+    char* workingDirectory;
+    char* scrambledMainClass;
+    char* mainClass;
+    char* appArguments;
+    char* iniFileName;
+    bool useLaunchDirectory;
+    bool chdirBeforeVm;
+    char* serviceName;
+    char* serviceDescription;
+    char* serviceStartArguments;
+    char* serviceStopArguments;
+    bool stopServiceBySystemExit;
+    bool serviceManualStart;
+    bool serviceInteractive;
+    bool allowMultipleInstances;
+    int stdoutMode;
+    int stderrMode;
+    char* stdoutFile;
+    char* stderrFile;
+    char* splashWindowText;
+    bool splashUntilWindow;
+    int splashSeconds;
+    char* serviceDependencies;
+    bool serviceOnly;
+    char* staticArguments;
+    bool serviceNameFromCommandLine;
+    bool showConsole;
+    char* messages[messageCount];
+};
+
+extern LauncherConfig launcherConfig;
+
+// The loaded text of message id (1600 to 1920); empty before it is loaded.
+const char* messageText(int id);

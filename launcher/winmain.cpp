@@ -1,0 +1,34 @@
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "config/config_store.h"
+#include "config/launcher_config.h"
+#include "launcher/startup.h"
+#include "ui/report.h"
+#include "util/split_arguments.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    moduleInstance = instance;
+    // Loaded first so that the directory steps can report before the rest of
+    // the configuration exists.
+    launcherConfig.messages[(fileAccessMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileAccessMessage);
+    allowForegroundWindow();
+    splitArguments(commandLine, &argumentCount, &argumentVector, true);
+
+    if (isCleanupCommandLine(argumentCount, argumentVector)) return 0;
+    if (argumentCount > 1) firstArgument = argumentVector[1];
+
+    if (!captureLaunchDirectory()) return 0;
+    if (!enterExecutableDirectory()) return 0;
+    loadConfiguration();
+
+    if (launcherConfig.serviceName[0] != '\0' && launcherConfig.serviceOnly) {
+        reportInfo(messageText(serviceOnlyMessage));
+        return 0;
+    }
+    if (!takeSingleInstanceMutex()) return 0;
+
+    if (singleInstanceMutex != nullptr) CloseHandle(singleInstanceMutex);
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/probe/window_probe.h"
+#include "ui/report.h"
+
+namespace {
+
+struct Box {
+    std::string title;
+    std::string text;
+    bool shown = false;
+};
+
+// Runs report on a second thread and reads the box it shows in this process.
+Box captureBox(const std::function<void()>& report, DWORD timeoutMs = 10000) {
+    Box box;
+    std::thread reporter(report);
+    HWND window = probe::waitForWindow(GetCurrentProcessId(), nullptr, timeoutMs);
+    if (window != nullptr) {
+        box.shown = true;
+        box.title = probe::windowText(window);
+        box.text = probe::messageBoxText(window);
+        probe::pressButton(window, IDOK);
+    }
+    reporter.join();
+    return box;
+}
+
+TEST(Report, InformationAndErrorBoxes) {
+    Box info = captureBox([] { reportInfo("Service installed: %s", "Demo"); });
+    EXPECT_EQ(info.title, "Information");
+    EXPECT_EQ(info.text, "Service installed: Demo");
+    Box error = captureBox([] { reportError("An instance of this program is already running."); });
+    EXPECT_EQ(error.title, "Error");
+    EXPECT_EQ(error.text, "An instance of this program is already running.");
+}
+
+TEST(Report, SystemErrorNamesTheReason) {
+    Box box = captureBox([] {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        reportSystemError("Internal error RC%06d", 4);
+    });
+    char reason[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_NOT_ENOUGH_MEMORY,
+                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reason, sizeof reason, nullptr);
+    ASSERT_NE(reason[0], '\0');
+    // A message box shows line feeds; the text reads back as it was given.
+    EXPECT_EQ(box.text, std::string("Internal error RC000004\n\nReason: ") + reason);
+}
+
+TEST(Report, PercentSignsAreShownAsGiven) {
+    Box box = captureBox([] { reportError("Error accessing file/directory: %s", "C:\\100%s%d\\x"); });
+    EXPECT_EQ(box.text, "Error accessing file/directory: C:\\100%s%d\\x");
+}
+
+TEST(Report, LongTextsAreCutNotOverflowed) {
+    std::string huge(20000, 'y');
+    Box box = captureBox([&] { reportError("%s", huge.c_str()); });
+    EXPECT_EQ(box.text.size(), 8191u);
+}
+
+TEST(Report, DisabledErrorsShowNothingButInformation) {
+    errorsEnabled = false;
+    Box error = captureBox([] { reportError("hidden"); }, 1000);
+    Box system = captureBox([] { reportSystemError("hidden"); }, 1000);
+    Box last = captureBox([] { reportLastError(); }, 1000);
+    Box info = captureBox([] { reportInfo("shown"); });
+    errorsEnabled = true;
+    EXPECT_FALSE(error.shown);
+    EXPECT_FALSE(system.shown);
+    EXPECT_FALSE(last.shown);
+    EXPECT_EQ(info.text, "shown");
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "ui/report.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+bool serviceMode = false;
+HANDLE eventSource = nullptr;
+bool errorsEnabled = true;
+
+namespace {
+
+constexpr DWORD informationEventId = 0x40000001;
+constexpr DWORD errorEventId = 0xC0000002;
+constexpr int reportBufferSize = 8192;
+
+// Formats into a fixed buffer, cutting what does not fit.
+void formatInto(char* buffer, size_t size, const char* format, va_list arguments) {
+    int written = _vsnprintf(buffer, size - 1, format, arguments);
+    if (written < 0 || static_cast<size_t>(written) >= size - 1) buffer[size - 1] = '\0';
+}
+
+// The system's text for code, with its line break; empty when it has none.
+void systemErrorText(DWORD code, char* buffer, DWORD size) {
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, size, nullptr);
+    if (length == 0) buffer[0] = '\0';
+}
+
+} // namespace
+
+void emitMessage(MessageKind kind, const char* text) {
+    bool information = kind == MessageKind::information;
+    if (!serviceMode) {
+        if (information) showInfoBox(text);
+        else showErrorBox(text);
+        return;
+    }
+    if (eventSource == nullptr) return;
+    const char* strings[1] = {text};
+    ReportEventA(eventSource, information ? EVENTLOG_INFORMATION_TYPE : EVENTLOG_ERROR_TYPE, 0,
+                 information ? informationEventId : errorEventId, nullptr, 1, 0, strings, nullptr);
+}
+
+void reportInfo(const char* format, ...) {
+    char text[reportBufferSize];
+    va_list arguments;
+    va_start(arguments, format);
+    formatInto(text, sizeof text, format, arguments);
+    va_end(arguments);
+    emitMessage(MessageKind::information, text);
+}
+
+void reportError(const char* format, ...) {
+    if (!errorsEnabled) return;
+    char text[reportBufferSize];
+    va_list arguments;
+    va_start(arguments, format);
+    formatInto(text, sizeof text, format, arguments);
+    va_end(arguments);
+    emitMessage(MessageKind::error, text);
+}
+
+void reportLastError() {
+    if (!errorsEnabled) return;
+    char text[reportBufferSize];
+    systemErrorText(GetLastError(), text, sizeof text);
+    emitMessage(MessageKind::error, text);
+}
+
+void reportSystemError(const char* format, ...) {
+    if (!errorsEnabled) return;
+    // Read the last error before anything here can change it.
+    char reason[4000];
+    systemErrorText(GetLastError(), reason, sizeof reason);
+    char message[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    formatInto(message, sizeof message, format, arguments);
+    va_end(arguments);
+    char text[reportBufferSize];
+    int written = _snprintf(text, sizeof text - 1, "%s\n\nReason: %s", message, reason);
+    if (written < 0 || written >= static_cast<int>(sizeof text) - 1) text[sizeof text - 1] = '\0';
+    emitMessage(MessageKind::error, text);
+}
+
+void showInfoBox(const char* text) {
+    MessageBoxA(nullptr, text, "Information", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+}
+
+void showErrorBox(const char* text) {
+    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+void centreWindow(HWND window) {
+    RECT bounds;
+    if (!GetWindowRect(window, &bounds)) return;
+    int width = bounds.right - bounds.left;
+    int height = bounds.bottom - bounds.top;
+    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    MoveWindow(window, x, y, width, height, TRUE);
+}
