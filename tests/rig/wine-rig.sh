@@ -53,6 +53,10 @@ start() {
     create_prefix
     # Exits 2 when a server for the prefix already runs.
     wineserver -p 2>/dev/null || true
+    # Bring up Wine's own background processes (services, desktop) now, with
+    # no pipe attached: started by a test, they would inherit its output pipe
+    # and keep it open, so whoever reads that output would wait forever.
+    timeout 120 wine wineboot </dev/null >/dev/null 2>&1 || true
     flock -u 9
 }
 
