@@ -1,0 +1,207 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "config/launcher_config.h"
+#include "jvm/runtime_discovery.h"
+#include "jvm/runtime_search.h"
+#include "ui/report.h"
+
+const char* jdkSubPath = nullptr;
+
+namespace {
+
+constexpr const char* runtimeKeyTable[] = {
+    "Software\\JavaSoft\\Java Runtime Environment",
+    "Software\\IBM\\Java2 Runtime Environment",
+    "Software\\JRockit\\Java Runtime Environment",
+    "Software\\JavaSoft\\Java Development Kit",
+    "Software\\IBM\\Java Development Kit",
+    "Software\\JRockit\\Java Development Kit",
+};
+constexpr int runtimeKeyCount = sizeof runtimeKeyTable / sizeof runtimeKeyTable[0];
+
+constexpr char clientSubPath[] = "jre\\bin\\client\\jvm.dll";
+constexpr char jrockitSubPath[] = "jre\\bin\\jrockit\\jvm.dll";
+constexpr char serverSubPath[] = "jre\\bin\\server\\jvm.dll";
+constexpr char classicSubPath[] = "jre\\bin\\classic\\jvm.dll";
+
+// Registry names: 256 characters and the terminator.
+constexpr DWORD registryNameCapacity = 257;
+
+struct RegistryKey {
+    HKEY handle = nullptr;
+    ~RegistryKey() {
+        if (handle != nullptr) RegCloseKey(handle);
+    }
+};
+
+// first, a backslash and second into result; false (result empty) when the
+// whole path would not fit, so a cut path never stands for another file.
+bool joinPath(char* result, int capacity, const char* first, const char* second) {
+    size_t firstLength = strlen(first);
+    size_t secondLength = strlen(second);
+    if (firstLength + 1 + secondLength >= static_cast<size_t>(capacity)) {
+        result[0] = '\0';
+        return false;
+    }
+    memcpy(result, first, firstLength);
+    result[firstLength] = '\\';
+    memcpy(result + firstLength + 1, second, secondLength + 1);
+    return true;
+}
+
+// Queries a string value of an open key into buffer, always terminated.
+int readStringValue(HKEY key, const char* valueName, char* buffer, DWORD bufferSize) {
+    DWORD type = 0;
+    DWORD size = bufferSize;
+    LONG status = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    bool text = type == REG_SZ || type == REG_EXPAND_SZ;
+    // A value stored without its terminator that fills the buffer does not fit.
+    if (status != ERROR_SUCCESS || !text || (size == bufferSize && buffer[size - 1] != '\0')) {
+        buffer[0] = '\0';
+        return 1;
+    }
+    buffer[size < bufferSize ? size : bufferSize - 1] = '\0';
+    return 0;
+}
+
+// Copies path into result when it fits.
+bool copyPath(char* result, int capacity, const char* path) {
+    size_t length = strlen(path);
+    if (length >= static_cast<size_t>(capacity)) return false;
+    memcpy(result, path, length + 1);
+    return true;
+}
+
+// Strategy 5: JAVA_HOME with its quotes dropped, shown before it is tested.
+bool searchEnvironment(char* result, int capacity) {
+    const char* value = getenv("JAVA_HOME");
+    if (value == nullptr) return false;
+    constexpr char suffix[] = "\\jre\\bin\\client\\jvm.dll";
+    char candidate[javaPathCapacity] = "";
+    size_t length = 0;
+    for (const char* character = value; *character != '\0'; ++character) {
+        if (*character == '"') continue;
+        if (length + sizeof suffix >= sizeof candidate) return false;
+        candidate[length++] = *character;
+    }
+    memcpy(candidate + length, suffix, sizeof suffix);
+    reportInfo("%s", candidate);
+    return fileIsReadable(candidate) && copyPath(result, capacity, candidate);
+}
+
+// Strategies 2, 3 and 4 name the development-kit sub-path before they search.
+bool searchDevelopmentKits(char* result, int capacity, const char* subPath, int first, int count) {
+    jdkSubPath = subPath;
+    return searchRegistryKeys(result, capacity, first, count);
+}
+
+bool runStrategy(char digit, char* result, int capacity) {
+    switch (digit) {
+    case '0':
+        return searchExplicitPaths(result, capacity);
+    case '1':
+        return searchRegistryKeys(result, capacity, 0, 3);
+    case '2':
+        return searchDevelopmentKits(result, capacity, clientSubPath, 3, 1) ||
+               searchDevelopmentKits(result, capacity, jrockitSubPath, 5, 1);
+    case '3':
+        return searchDevelopmentKits(result, capacity, serverSubPath, 3, 1);
+    case '4':
+        return searchDevelopmentKits(result, capacity, classicSubPath, 3, 2);
+    case '5':
+        return searchEnvironment(result, capacity);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool fileIsReadable(const char* path) {
+    if (path == nullptr || path[0] == '\0') return false;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+int readRegistryString(HKEY root, const char* keyPath, const char* valueName, char* buffer, DWORD bufferSize) {
+    if (bufferSize == 0) return 1;
+    buffer[0] = '\0';
+    RegistryKey key;
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key.handle) != ERROR_SUCCESS) return -1;
+    return readStringValue(key.handle, valueName, buffer, bufferSize);
+}
+
+bool searchExplicitPaths(char* result, int capacity) {
+    char* paths = launcherConfig.jvmPaths;
+    if (paths == nullptr || paths[0] == '\0') return false;
+    char* cursor = nullptr;
+    while (const char* entry = nextToken(paths, ";", &cursor)) {
+        // An entry too long for the result is no candidate.
+        if (strlen(entry) < static_cast<size_t>(capacity) && fileIsReadable(entry))
+            return copyPath(result, capacity, entry);
+    }
+    return false;
+}
+
+bool tryRegistryVersion(const char* keyPath, const char* versionName, char* result, int capacity) {
+    if (!versionPasses(versionName, launcherConfig.requiredJavaVersionValue)) return false;
+    char versionKey[2 * registryNameCapacity];
+    if (!joinPath(versionKey, sizeof versionKey, keyPath, versionName)) return false;
+
+    // One opening serves both values; a key that cannot be opened leaves both empty.
+    memset(registryJavaHome, 0, sizeof registryJavaHome);
+    memset(result, 0, static_cast<size_t>(capacity));
+    RegistryKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey, 0, KEY_READ, &key.handle) == ERROR_SUCCESS) {
+        readStringValue(key.handle, "JavaHome", registryJavaHome, sizeof registryJavaHome);
+        readStringValue(key.handle, "RuntimeLib", result, static_cast<DWORD>(capacity));
+    }
+    if (fileIsReadable(result)) return true;
+    if (registryJavaHome[0] == '\0') return false;
+
+    const char* relativePath = launcherConfig.jvmPaths;
+    if (relativePath != nullptr && relativePath[0] != '\0' &&
+        joinPath(result, capacity, registryJavaHome, relativePath) && fileIsReadable(result))
+        return true;
+    // The registered-runtime strategy leaves no sub-path of its own: without
+    // one from an earlier strategy there is no further candidate.
+    if (jdkSubPath == nullptr) {
+        result[0] = '\0';
+        return false;
+    }
+    return joinPath(result, capacity, registryJavaHome, jdkSubPath) && fileIsReadable(result);
+}
+
+bool searchRegistryKeys(char* result, int capacity, int first, int count) {
+    for (int index = first; index < first + count && index < runtimeKeyCount; ++index) {
+        const char* keyPath = runtimeKeyTable[index];
+        char version[registryNameCapacity];
+        if (readRegistryString(HKEY_LOCAL_MACHINE, keyPath, "CurrentVersion", version, sizeof version) == 0 &&
+            tryRegistryVersion(keyPath, version, result, capacity))
+            return true;
+
+        RegistryKey key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key.handle) != ERROR_SUCCESS) continue;
+        for (DWORD subKey = 0;; ++subKey) {
+            DWORD length = sizeof version;
+            if (RegEnumKeyExA(key.handle, subKey, version, &length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            if (tryRegistryVersion(keyPath, version, result, capacity)) return true;
+        }
+    }
+    return false;
+}
+
+bool findJvmLibrary(char* result, int capacity) {
+    const char* order = launcherConfig.jreSearchOrder;
+    if (order == nullptr) return false;
+    for (const char* digit = order; *digit != '\0'; ++digit) {
+        if (runStrategy(*digit, result, capacity)) return true;
+    }
+    return false;
+}

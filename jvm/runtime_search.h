@@ -1,0 +1,27 @@
+#pragma once
+
+#include <windows.h>
+
+// The steps of the runtime search, one per strategy kind.
+
+// The relative jvm.dll path below a development kit's Java home that the
+// development-kit strategies set before they search; null until one ran.
+extern const char* jdkSubPath;
+
+// True when path names a file that can be opened for reading.
+bool fileIsReadable(const char* path);
+
+// Reads a REG_SZ or REG_EXPAND_SZ value (unexpanded) into buffer, always
+// terminated. 0: read; 1: missing, too long for the buffer or another type
+// (buffer left empty); -1: the key cannot be opened.
+int readRegistryString(HKEY root, const char* keyPath, const char* valueName, char* buffer, DWORD bufferSize);
+
+// Strategy 0: the first readable entry of launcherConfig.jvmPaths.
+bool searchExplicitPaths(char* result, int capacity);
+
+// The registry keys first to first + count - 1 of the runtime key table:
+// "CurrentVersion" first, then every version sub-key.
+bool searchRegistryKeys(char* result, int capacity, int first, int count);
+
+// Tests one version below keyPath.
+bool tryRegistryVersion(const char* keyPath, const char* versionName, char* result, int capacity);
