@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/launcher_config.h"
+#include "jvm/class_path.h"
+#include "jvm/class_path_search.h"
+#include "jvm/runtime_discovery.h"
+#include "tests/jvm/discovery_fixtures.h"
+
+namespace {
+
+using fixtures::ConfigText;
+
+std::vector<std::string>* seenPatterns;
+
+HANDLE WINAPI recordingFindFirst(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
+    seenPatterns->push_back(pattern);
+    return FindFirstFileA(pattern, found);
+}
+
+HANDLE WINAPI deniedFindFirst(LPCSTR, LPWIN32_FIND_DATAA) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+}
+
+BOOL WINAPI deniedFindNext(HANDLE, LPWIN32_FIND_DATAA) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+HANDLE WINAPI emptyFindFirst(LPCSTR, LPWIN32_FIND_DATAA) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+using fixtures::TempTree;
+
+// Runs with the tree as the current directory, so relative entries resolve in it.
+class ClassPath : public testing::Test {
+protected:
+    ClassPath() : classPath_(&launcherConfig.classPath, ""), jvmOptions_(&launcherConfig.jvmOptions, "") {
+        GetCurrentDirectoryA(sizeof savedDirectory_, savedDirectory_);
+        SetCurrentDirectoryA(tree_.root().c_str());
+        registryJavaHome[0] = '\0';
+    }
+    ~ClassPath() override {
+        SetCurrentDirectoryA(savedDirectory_);
+        directorySearchCalls = {FindFirstFileA, FindNextFileA};
+    }
+
+    // The option string that buildClassPathOption leaves, or "(failed)".
+    std::string build(const std::string& options, const std::string& classPath) {
+        jvmOptions_.set(options);
+        classPath_.set(classPath);
+        if (!buildClassPathOption()) return "(failed)";
+        return launcherConfig.jvmOptions;
+    }
+
+    static std::string option(const std::string& list) { return " \"-Djava.class.path=" + list + "\""; }
+
+    TempTree tree_;
+    ConfigText classPath_;
+    ConfigText jvmOptions_;
+    char savedDirectory_[MAX_PATH];
+};
+
+TEST_F(ClassPath, DirectoryEntriesAddTheirArchivesDepthFirst) {
+    tree_.file("lib\\a.jar");
+    tree_.file("lib\\ext\\b.ZIP");
+    tree_.file("lib\\ext\\readme.txt");
+    tree_.file("lib\\ext\\deeper\\c.Jar");
+    tree_.file("lib\\z.zip");
+    tree_.file("lib\\jar");
+    tree_.file("lib\\.jar");
+    tree_.file("lib\\x.jar.txt");
+    EXPECT_EQ(build("-Xmx256m", "lib\\;app.jar"),
+              "-Xmx256m" + option("lib\\;lib\\.jar;lib\\a.jar;lib\\ext\\b.ZIP;lib\\ext\\deeper\\c.Jar;lib\\z.zip;app.jar"));
+}
+
+TEST_F(ClassPath, EntriesAreKeptAsWrittenWithoutScanningFiles) {
+    tree_.file("app.jar");
+    tree_.file("notes.txt");
+    EXPECT_EQ(build("-Xmx256m", "a.jar;b.jar"), "-Xmx256m" + option("a.jar;b.jar"));
+    EXPECT_EQ(build("", ";;app.jar;;notes.txt;missing;"), option("app.jar;notes.txt;missing"));
+    EXPECT_EQ(build("-Da=1", ""), "-Da=1");
+    EXPECT_EQ(build("-Da=1", ";;;"), "-Da=1");
+    EXPECT_EQ(build("", ""), "");
+    // The full path of a directory is scanned with the full path.
+    tree_.file("full\\f.jar");
+    EXPECT_EQ(build("", tree_.path("full")), option(tree_.path("full") + ";" + tree_.path("full\\f.jar")));
+}
+
+TEST_F(ClassPath, CurrentDirectoryIsScannedWithStarDotStar) {
+    tree_.file("a.jar");
+    tree_.file("sub\\b.zip");
+    std::vector<std::string> patterns;
+    seenPatterns = &patterns;
+    directorySearchCalls.findFirst = recordingFindFirst;
+    EXPECT_EQ(build("", "."), option(".;.\\a.jar;.\\sub\\b.zip"));
+    EXPECT_EQ(patterns, (std::vector<std::string>{"*.*", ".\\sub\\*.*"}));
+    patterns.clear();
+    EXPECT_EQ(build("", ".\\"), option(".\\;.\\a.jar;.\\sub\\b.zip"));
+    EXPECT_EQ(patterns, (std::vector<std::string>{"*.*", ".\\sub\\*.*"}));
+}
+
+TEST_F(ClassPath, TrailingSlashIsDroppedOnlyForTheScan) {
+    tree_.file("lib\\a.jar");
+    EXPECT_EQ(build("", "lib/"), option("lib/;lib\\a.jar"));
+    EXPECT_EQ(build("", "lib\\\\"), option("lib\\\\;lib\\\\a.jar"));
+}
+
+TEST_F(ClassPath, DirectoryNamedLikeAnArchiveIsDescendedIntoNotAdded) {
+    tree_.file("lib\\x.jar\\inner.zip");
+    tree_.directory("lib\\y.zip");
+    EXPECT_EQ(build("", "lib"), option("lib;lib\\x.jar\\inner.zip"));
+}
+
+TEST_F(ClassPath, EmptyDirectoryAddsOnlyItself) {
+    tree_.directory("empty");
+    tree_.directory("nested\\empty\\too");
+    EXPECT_EQ(build("", "empty;nested"), option("empty;nested"));
+}
+
+TEST_F(ClassPath, ReferencesAreExpandedNotScanned) {
+    tree_.file("lib\\a.jar");
+    fixtures::setEnvironment("APPDIR", "\"" + tree_.root() + "\"");
+    snprintf(registryJavaHome, sizeof registryJavaHome, "%s", "C:\\Java\\jre6");
+    fixtures::setEnvironment("JAVA_HOME", "C:\\elsewhere");
+    EXPECT_EQ(build("-Dapp=%APPDIR%", "%APPDIR%\\lib;%JAVA_HOME%\\lib\\tools.jar"),
+              "-Dapp=" + tree_.root() + option(tree_.root() + "\\lib;C:\\Java\\jre6\\lib\\tools.jar"));
+    // The whole option string is expanded as one text: a lone % pairs with
+    // the first % of the class path option.
+    EXPECT_EQ(build("-Dpct=50%", "a.jar"), "-Dpct=50" + option("a.jar"));
+    EXPECT_EQ(build("-Dpct=50%", "%APPDIR%\\a.jar"), "-Dpct=50APPDIR\\a.jar\"");
+    fixtures::setEnvironment("APPDIR", "");
+    fixtures::setEnvironment("JAVA_HOME", "");
+    registryJavaHome[0] = '\0';
+}
+
+TEST_F(ClassPath, ClassPathIsCutInPlace) {
+    tree_.file("a.jar");
+    build("", "a.jar;b.jar");
+    EXPECT_STREQ(launcherConfig.classPath, "a.jar");
+}
+
+TEST_F(ClassPath, LoopingTreeIsScannedOnce) {
+    // lib holds a.jar, sub\b.zip, a link "self" to itself and sub\up back to lib.
+    std::string lib = KESTREL_LOOP_TREE "\\lib";
+    std::string expected = lib + ";" + lib + "\\a.jar;" + lib + "\\sub\\b.zip";
+    EXPECT_EQ(build("", lib), option(expected));
+    // Reached through a link first, the tree is still scanned once.
+    std::string viaLink = lib + "\\self\\sub";
+    EXPECT_EQ(build("", viaLink), option(viaLink + ";" + viaLink + "\\b.zip;" + viaLink + "\\up\\a.jar"));
+    // Each class path entry has a scan of its own.
+    EXPECT_EQ(build("", lib + ";" + lib), option(expected + ";" + expected));
+}
+
+TEST_F(ClassPath, FailedSearchIsReportedAndLeavesTheOptionsAlone) {
+    tree_.file("lib\\a.jar");
+    tree_.file("lib\\sub\\b.jar");
+    tree_.file("later\\c.jar");
+    struct Case {
+        DirectorySearchCalls calls;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{deniedFindFirst, FindNextFileA}, "Internal error RC000001"},
+        {{FindFirstFileA, deniedFindNext}, "Internal error RC000002"},
+    };
+    char reason[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_ACCESS_DENIED,
+                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reason, sizeof reason, nullptr);
+    for (const Case& c : cases) {
+        directorySearchCalls = c.calls;
+        std::string result;
+        auto boxes = fixtures::captureBoxes([&] { result = build("-Xmx1m %APPDIR%", "lib;later"); });
+        EXPECT_EQ(result, "(failed)");
+        EXPECT_STREQ(launcherConfig.jvmOptions, "-Xmx1m %APPDIR%");
+        EXPECT_EQ(boxes, std::vector<std::string>{std::string(c.message) + "\n\nReason: " + reason});
+    }
+}
+
+TEST_F(ClassPath, MissingDirectoryAndEmptySearchAreNoErrors) {
+    directorySearchCalls.findFirst = emptyFindFirst;
+    tree_.directory("lib");
+    EXPECT_EQ(build("", "lib;gone"), option("lib;gone"));
+}
+
+TEST_F(ClassPath, HugeClassPathsAndOptions) {
+    std::string entries;
+    for (int i = 0; i < 10000; ++i) entries += "e" + std::to_string(i % 10) + ".jar;";
+    entries += std::string(40000, 'x');
+    ASSERT_GT(entries.size(), 100000u);
+    std::string percents(100001, '%');
+    std::string result = build(percents, entries);
+    EXPECT_EQ(result, option(entries));
+    EXPECT_EQ(build("", std::string(100000, 'd')), option(std::string(100000, 'd')));
+}
+
+TEST(ClassifyPath, Kinds) {
+    TempTree tree;
+    EXPECT_EQ(classifyPath(tree.directory("dir").c_str()), 1);
+    EXPECT_EQ(classifyPath(tree.file("a.jar").c_str()), 0);
+    EXPECT_EQ(classifyPath(tree.path("missing").c_str()), -1);
+    EXPECT_EQ(classifyPath((tree.path("dir") + "%").c_str()), 0);
+    EXPECT_EQ(classifyPath(std::string(100000, 'x').c_str()), -1);
+}
+
+} // namespace

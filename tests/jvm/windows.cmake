@@ -1,0 +1,28 @@
+# Runtime discovery and class path assembly under Wine, against real registry
+# keys and directory trees that the tests write themselves.
+set(discoveryTestDir ${CMAKE_CURRENT_LIST_DIR})
+
+# A directory tree with links back up the tree; Wine follows Unix symbolic
+# links to directories as a Windows program would follow junctions.
+set(loopTree ${CMAKE_CURRENT_BINARY_DIR}/discovery-loop-tree)
+file(MAKE_DIRECTORY ${loopTree}/lib/sub)
+file(TOUCH ${loopTree}/lib/a.jar ${loopTree}/lib/sub/b.zip)
+file(CREATE_LINK . ${loopTree}/lib/self SYMBOLIC)
+file(CREATE_LINK .. ${loopTree}/lib/sub/up SYMBOLIC)
+string(REPLACE "/" "\\\\" loopTreeWindows "Z:${loopTree}")
+
+add_executable(kestrel_discovery_tests
+  ${discoveryTestDir}/discovery_registry_test.cpp
+  ${discoveryTestDir}/class_path_scan_test.cpp)
+target_link_libraries(kestrel_discovery_tests PRIVATE kestrel_win kestrel_probe gtest_main)
+target_link_options(kestrel_discovery_tests PRIVATE -static)
+target_compile_definitions(kestrel_discovery_tests PRIVATE "KESTREL_LOOP_TREE=\"${loopTreeWindows}\"")
+# The tests rewrite the Java runtime keys of HKEY_LOCAL_MACHINE in the shared
+# prefix: every test that touches them takes this lock.
+gtest_discover_tests(kestrel_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                     PROPERTIES RESOURCE_LOCK kestrel_java_registry)
+
+# Figures for bench/discovery_bench.sh; not part of the default build.
+add_executable(kestrel_discovery_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/discovery_bench.cpp)
+target_link_libraries(kestrel_discovery_bench PRIVATE kestrel_win)
+target_link_options(kestrel_discovery_bench PRIVATE -static)
