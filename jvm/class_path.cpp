@@ -20,7 +20,27 @@ struct DirectoryIdentity {
     DWORD indexLow;
 };
 
-// The directories one scan has entered: an open-addressing hash set whose
+bool sameDirectory(const DirectoryIdentity& a, const DirectoryIdentity& b) {
+    return a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
+}
+
+bool isEmptySlot(const DirectoryIdentity& slot) {
+    return slot.volume == 0 && slot.indexHigh == 0 && slot.indexLow == 0;
+}
+
+// False when the directory cannot be opened or tells nothing about itself.
+bool readIdentity(const char* directory, DirectoryIdentity* identity) {
+    HANDLE handle = CreateFileA(directory, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    BOOL read = GetFileInformationByHandle(handle, &information);
+    CloseHandle(handle);
+    *identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return read && !isEmptySlot(*identity);
+}
+
+// The link targets one scan has entered: an open-addressing hash set whose
 // capacity is a power of two, at most half full.
 struct VisitedDirectories {
     DirectoryIdentity* slots = nullptr;
@@ -28,14 +48,6 @@ struct VisitedDirectories {
     unsigned count = 0;
     ~VisitedDirectories() { free(slots); }
 };
-
-bool isEmptySlot(const DirectoryIdentity& slot) {
-    return slot.volume == 0 && slot.indexHigh == 0 && slot.indexLow == 0;
-}
-
-bool sameDirectory(const DirectoryIdentity& a, const DirectoryIdentity& b) {
-    return a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
-}
 
 unsigned slotFor(const DirectoryIdentity& identity, unsigned capacity) {
     unsigned hash = identity.indexLow * 2654435761u ^ identity.indexHigh * 40503u ^ identity.volume;
@@ -54,7 +66,7 @@ bool placeIdentity(DirectoryIdentity* slots, unsigned capacity, const DirectoryI
 }
 
 bool growVisited(VisitedDirectories* visited) {
-    unsigned capacity = visited->capacity == 0 ? 64 : visited->capacity * 2;
+    unsigned capacity = visited->capacity == 0 ? 16 : visited->capacity * 2;
     auto* slots = static_cast<DirectoryIdentity*>(calloc(capacity, sizeof(DirectoryIdentity)));
     if (slots == nullptr) return false;
     for (unsigned slot = 0; slot < visited->capacity; ++slot) {
@@ -66,29 +78,58 @@ bool growVisited(VisitedDirectories* visited) {
     return true;
 }
 
-// True when directory has been entered before in this scan. A directory whose
-// identity cannot be read counts as new.
-bool enteredBefore(VisitedDirectories* visited, const char* directory) {
-    HANDLE handle = CreateFileA(directory, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION information;
-    BOOL known = GetFileInformationByHandle(handle, &information);
-    CloseHandle(handle);
-    DirectoryIdentity identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                                  information.nFileIndexLow};
-    if (!known || isEmptySlot(identity)) return false;
-    if (2 * (visited->count + 1) > visited->capacity && !growVisited(visited)) return false;
-    if (!placeIdentity(visited->slots, visited->capacity, identity)) return true;
+// False when identity was entered before.
+bool markVisited(VisitedDirectories* visited, const DirectoryIdentity& identity) {
+    if (2 * (visited->count + 1) > visited->capacity && !growVisited(visited)) return true;
+    if (!placeIdentity(visited->slots, visited->capacity, identity)) return false;
     ++visited->count;
-    return false;
+    return true;
 }
 
+// One directory of the scan: the first pathLength characters of the path.
+// Its identity is read only when a link below it needs comparing.
+struct ScanLevel {
+    ScanLevel* parent;
+    int pathLength;
+    bool identityRead;
+    bool identityKnown;
+    DirectoryIdentity identity;
+};
+
+bool levelIs(ScanLevel* level, GrowableString* path, const DirectoryIdentity& identity) {
+    if (!level->identityRead) {
+        char cut = path->buffer[level->pathLength];
+        path->buffer[level->pathLength] = '\0';
+        level->identityKnown = readIdentity(path->buffer, &level->identity);
+        path->buffer[level->pathLength] = cut;
+        level->identityRead = true;
+    }
+    return level->identityKnown && sameDirectory(level->identity, identity);
+}
+
+// A link (junction or symbolic link) to a directory is followed unless it
+// leads back to a directory the scan is inside, or to one another link has
+// already led to: trees that loop are scanned once, not without end. Plain
+// directories cannot loop and cost nothing here.
+bool shouldFollowLink(ScanLevel* level, GrowableString* path, VisitedDirectories* visited) {
+    DirectoryIdentity identity;
+    if (!readIdentity(path->buffer, &identity)) return true;
+    for (ScanLevel* ancestor = level; ancestor != nullptr; ancestor = ancestor->parent) {
+        if (levelIs(ancestor, path, identity)) return false;
+    }
+    return markVisited(visited, identity);
+}
+
+// The last four characters of name are ".jar" or ".zip", in any case.
 bool isArchiveName(const char* name) {
     size_t length = strlen(name);
     if (length < 4) return false;
-    const char* extension = name + length - 4;
-    return _stricmp(extension, ".jar") == 0 || _stricmp(extension, ".zip") == 0;
+    char extension[4];
+    for (int index = 0; index < 4; ++index) {
+        char character = name[length - 4 + index];
+        extension[index] = character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+    }
+    return memcmp(extension, ".jar", 4) == 0 || memcmp(extension, ".zip", 4) == 0;
 }
 
 bool isDotEntry(const char* name) {
@@ -115,11 +156,10 @@ void cutTo(GrowableString* text, int length) {
 
 // Scans the directory that path holds; path is extended for each entry and
 // restored before returning.
-bool scanDirectory(GrowableString* list, GrowableString* path, bool isCurrentDirectory,
-                   VisitedDirectories* visited) {
-    if (enteredBefore(visited, path->length > 0 ? path->buffer : "")) return true;
-    int directoryLength = path->length;
+bool scanDirectory(GrowableString* list, GrowableString* path, ScanLevel* parent, VisitedDirectories* visited) {
+    ScanLevel level = {parent, path->length, false, false, {}};
     const char* pattern = "*.*";
+    bool isCurrentDirectory = parent == nullptr && path->length == 1 && path->buffer[0] == '.';
     if (!isCurrentDirectory) {
         if (!appendString(path, "\\*.*")) return reportOutOfMemory();
         pattern = path->buffer;
@@ -127,7 +167,7 @@ bool scanDirectory(GrowableString* list, GrowableString* path, bool isCurrentDir
     WIN32_FIND_DATAA found;
     DirectorySearch search;
     search.handle = directorySearchCalls.findFirst(pattern, &found);
-    cutTo(path, directoryLength);
+    cutTo(path, level.pathLength);
     if (search.handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return true;
@@ -138,12 +178,13 @@ bool scanDirectory(GrowableString* list, GrowableString* path, bool isCurrentDir
         bool isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (isDirectory ? isDotEntry(found.cFileName) : !isArchiveName(found.cFileName)) continue;
         if (!appendString(path, "\\") || !appendString(path, found.cFileName)) return reportOutOfMemory();
-        if (isDirectory) {
-            if (!scanDirectory(list, path, false, visited)) return false;
-        } else if (!appendString(list, path->buffer) || !appendString(list, ";")) {
-            return reportOutOfMemory();
+        if (!isDirectory) {
+            if (!appendString(list, path->buffer) || !appendString(list, ";")) return reportOutOfMemory();
+        } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+                   shouldFollowLink(&level, path, visited)) {
+            if (!scanDirectory(list, path, &level, visited)) return false;
         }
-        cutTo(path, directoryLength);
+        cutTo(path, level.pathLength);
     } while (directorySearchCalls.findNext(search.handle, &found));
     if (GetLastError() == ERROR_NO_MORE_FILES) return true;
     reportSystemError("Internal error RC%06d", 2);
@@ -165,7 +206,7 @@ bool appendArchivesInDirectory(GrowableString* list, char* directory) {
     GrowableString path{};
     VisitedDirectories visited;
     bool ok = appendString(&path, directory) || reportOutOfMemory();
-    ok = ok && scanDirectory(list, &path, strcmp(directory, ".") == 0, &visited);
+    ok = ok && scanDirectory(list, &path, nullptr, &visited);
     free(path.buffer);
     return ok;
 }

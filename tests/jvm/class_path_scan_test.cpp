@@ -146,16 +146,26 @@ TEST_F(ClassPath, ClassPathIsCutInPlace) {
     EXPECT_STREQ(launcherConfig.classPath, "a.jar");
 }
 
-TEST_F(ClassPath, LoopingTreeIsScannedOnce) {
-    // lib holds a.jar, sub\b.zip, a link "self" to itself and sub\up back to lib.
+TEST_F(ClassPath, LinksThatLoopAreNotFollowedBack) {
+    // lib holds a.jar, a link "self" to itself and sub, which holds b.zip, a
+    // link "up" back to lib and deep\mid, a link back to sub.
     std::string lib = KESTREL_LOOP_TREE "\\lib";
     std::string expected = lib + ";" + lib + "\\a.jar;" + lib + "\\sub\\b.zip";
     EXPECT_EQ(build("", lib), option(expected));
-    // Reached through a link first, the tree is still scanned once.
-    std::string viaLink = lib + "\\self\\sub";
-    EXPECT_EQ(build("", viaLink), option(viaLink + ";" + viaLink + "\\b.zip;" + viaLink + "\\up\\a.jar"));
     // Each class path entry has a scan of its own.
     EXPECT_EQ(build("", lib + ";" + lib), option(expected + ";" + expected));
+    // An entry reached through a link: the link up is followed once, and
+    // nothing below it loops further.
+    std::string viaLink = lib + "\\self\\sub";
+    EXPECT_EQ(build("", viaLink),
+              option(viaLink + ";" + viaLink + "\\b.zip;" + viaLink + "\\up\\a.jar;" + viaLink + "\\up\\sub\\b.zip"));
+}
+
+TEST_F(ClassPath, LinksToOtherTreesAreFollowed) {
+    // lib2 holds own.jar and "other", a link to lib\sub.
+    std::string lib2 = KESTREL_LOOP_TREE "\\lib2";
+    EXPECT_EQ(build("", lib2), option(lib2 + ";" + lib2 + "\\other\\b.zip;" + lib2 + "\\other\\up\\a.jar;" + lib2 +
+                                      "\\other\\up\\sub\\b.zip;" + lib2 + "\\own.jar"));
 }
 
 TEST_F(ClassPath, FailedSearchIsReportedAndLeavesTheOptionsAlone) {

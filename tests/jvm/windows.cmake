@@ -5,10 +5,12 @@ set(discoveryTestDir ${CMAKE_CURRENT_LIST_DIR})
 # A directory tree with links back up the tree; Wine follows Unix symbolic
 # links to directories as a Windows program would follow junctions.
 set(loopTree ${CMAKE_CURRENT_BINARY_DIR}/discovery-loop-tree)
-file(MAKE_DIRECTORY ${loopTree}/lib/sub)
-file(TOUCH ${loopTree}/lib/a.jar ${loopTree}/lib/sub/b.zip)
+file(MAKE_DIRECTORY ${loopTree}/lib/sub/deep ${loopTree}/lib2)
+file(TOUCH ${loopTree}/lib/a.jar ${loopTree}/lib/sub/b.zip ${loopTree}/lib2/own.jar)
 file(CREATE_LINK . ${loopTree}/lib/self SYMBOLIC)
 file(CREATE_LINK .. ${loopTree}/lib/sub/up SYMBOLIC)
+file(CREATE_LINK .. ${loopTree}/lib/sub/deep/mid SYMBOLIC)
+file(CREATE_LINK ../lib/sub ${loopTree}/lib2/other SYMBOLIC)
 string(REPLACE "/" "\\\\" loopTreeWindows "Z:${loopTree}")
 
 add_executable(kestrel_discovery_tests
