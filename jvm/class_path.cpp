@@ -214,12 +214,10 @@ bool appendArchivesInDirectory(GrowableString* list, char* directory) {
 bool buildClassPathOption() {
     GrowableString options{};
     GrowableString list{};
-    bool ok = appendString(&options, launcherConfig.jvmOptions);
-    char* entries = launcherConfig.classPath;
+    bool ok = appendString(&options, launcherConfig.jvmOptions) || reportOutOfMemory();
     char* cursor = nullptr;
-    while (ok && entries != nullptr && entries[0] != '\0') {
-        char* entry = nextToken(entries, ";", &cursor);
-        if (entry == nullptr) break;
+    char* entry = nullptr;
+    while (ok && (entry = nextToken(launcherConfig.classPath, ";", &cursor)) != nullptr) {
         int kind = classifyPath(entry);
         if (!appendString(&list, entry) || !appendString(&list, ";")) {
             ok = reportOutOfMemory();

@@ -52,6 +52,7 @@ bool joinPath(char* result, int capacity, const char* first, const char* second)
 
 // Queries a string value of an open key into buffer, always terminated.
 int readStringValue(HKEY key, const char* valueName, char* buffer, DWORD bufferSize) {
+    if (bufferSize == 0) return 1;
     DWORD type = 0;
     DWORD size = bufferSize;
     LONG status = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
@@ -128,8 +129,7 @@ bool fileIsReadable(const char* path) {
 }
 
 int readRegistryString(HKEY root, const char* keyPath, const char* valueName, char* buffer, DWORD bufferSize) {
-    if (bufferSize == 0) return 1;
-    buffer[0] = '\0';
+    if (bufferSize > 0) buffer[0] = '\0';
     RegistryKey key;
     if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key.handle) != ERROR_SUCCESS) return -1;
     return readStringValue(key.handle, valueName, buffer, bufferSize);
@@ -148,7 +148,7 @@ bool searchExplicitPaths(char* result, int capacity) {
 }
 
 bool tryRegistryVersion(const char* keyPath, const char* versionName, char* result, int capacity) {
-    if (!versionPasses(versionName, launcherConfig.requiredJavaVersionValue)) return false;
+    if (capacity <= 0 || !versionPasses(versionName, launcherConfig.requiredJavaVersionValue)) return false;
     char versionKey[2 * registryNameCapacity];
     if (!joinPath(versionKey, sizeof versionKey, keyPath, versionName)) return false;
 
@@ -199,7 +199,7 @@ bool searchRegistryKeys(char* result, int capacity, int first, int count) {
 
 bool findJvmLibrary(char* result, int capacity) {
     const char* order = launcherConfig.jreSearchOrder;
-    if (order == nullptr) return false;
+    if (order == nullptr || result == nullptr || capacity <= 0) return false;
     for (const char* digit = order; *digit != '\0'; ++digit) {
         if (runStrategy(*digit, result, capacity)) return true;
     }

@@ -10,6 +10,7 @@
 #include "jvm/class_path_search.h"
 #include "jvm/runtime_discovery.h"
 #include "tests/jvm/discovery_fixtures.h"
+#include "util/split_arguments.h"
 
 namespace {
 
@@ -91,6 +92,18 @@ TEST_F(ClassPath, EntriesAreKeptAsWrittenWithoutScanningFiles) {
     // The full path of a directory is scanned with the full path.
     tree_.file("full\\f.jar");
     EXPECT_EQ(build("", tree_.path("full")), option(tree_.path("full") + ";" + tree_.path("full\\f.jar")));
+}
+
+TEST_F(ClassPath, OptionSplitsIntoOneClassPathOption) {
+    std::string options = build("-Xmx256m \"-Dtitle=a b\"", "a.jar;C:\\Program Files\\b.jar");
+    int count = 0;
+    char** vector = nullptr;
+    splitArguments(options.c_str(), &count, &vector, false);
+    std::vector<std::string> split(vector, vector + count);
+    EXPECT_EQ(split, (std::vector<std::string>{"-Xmx256m", "-Dtitle=a b",
+                                               "-Djava.class.path=a.jar;C:\\Program Files\\b.jar"}));
+    for (int index = 0; index < count; ++index) free(vector[index]);
+    free(vector);
 }
 
 TEST_F(ClassPath, CurrentDirectoryIsScannedWithStarDotStar) {
