@@ -18,8 +18,8 @@ extern DirectorySearchCalls directorySearchCalls;
 int classifyPath(const char* entry);
 
 // Appends "directory\name;" for every .jar and .zip file anywhere below
-// directory, depth-first in the file system's order. A directory reached a
-// second time (through a link back up the tree) is not scanned again.
-// Removes one trailing slash of directory in place. A failed search has been
-// reported.
+// directory, depth-first in the file system's order. A link (junction or
+// symbolic link) is not followed back into a directory the scan is inside,
+// nor to a directory that another link has already led to. Removes one
+// trailing slash of directory in place. A failed search has been reported.
 bool appendArchivesInDirectory(GrowableString* list, char* directory);
