@@ -96,6 +96,7 @@ TEST_F(ExpandVariables, StartupEnvironmentIsTheDefault) {
     EXPECT_STREQ(expanded, "quoted value|C:\\Java\\jre6");
     free(expanded);
     unsetenv("KESTREL_EXPAND_TEST");
+    unsetenv("JAVA_HOME");
 }
 
 TEST_F(ExpandVariables, HostileTexts) {
