@@ -40,6 +40,9 @@ create_prefix() {
     timeout 60 wineserver -w || true
     # A crash must print a backtrace and end, never wait in a dialog.
     timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    # Bare Xvfb has no window manager: unmanaged windows close at once instead
+    # of Wine waiting for a manager to answer.
+    timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     timeout 60 wineserver -w || true
     [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-rig: prefix creation failed" >&2; cat "$rig/wineboot.log" >&2; return 1; }
     touch "$WINEPREFIX/.kestrel-ready"
