@@ -42,6 +42,9 @@ int runConsoleChild(int argc, char** argv) {
         if (strcmp(argv[i], "service") == 0) serviceMode = true;
     }
     bool prepared = detectPlatform() && prepareConsole();
+    // Only one window can be locked at a time: this succeeds once the desktop is unlocked.
+    bool unlocked = LockWindowUpdate(GetDesktopWindow());
+    LockWindowUpdate(nullptr);
 
     FILE* report = fopen(argv[2], "w");
     if (report == nullptr) return 1;
@@ -62,6 +65,7 @@ int runConsoleChild(int argc, char** argv) {
     fprintf(stderr, "kestrel stderr probe\n");
     fflush(stderr);
     std::string text = consoleText();
+    fprintf(report, "unlocked=%d\n", unlocked);
     fprintf(report, "stdout=%d\nstderr=%d\n", text.find("kestrel stdout probe") != std::string::npos,
             text.find("kestrel stderr probe") != std::string::npos);
 

@@ -143,6 +143,7 @@ TEST(ConsolePreparation, Windows98HidesACaptureConsoleTitledWithTheProcessId) {
         EXPECT_EQ(hidden.facts["stdout"], "1") << flags;
         EXPECT_EQ(hidden.facts["stderr"], "1") << flags;
         EXPECT_EQ(hidden.facts["hook"], "1") << flags;
+        EXPECT_EQ(hidden.facts["unlocked"], "1") << flags;
         // Peeking at WM_QUIT leaves the console; taking it frees the console.
         EXPECT_EQ(hidden.facts["consoleAfterPeek"], "1") << flags;
         EXPECT_EQ(hidden.facts["consoleAfterRemove"], "0") << flags;
@@ -169,6 +170,7 @@ TEST(ConsolePreparation, MissingConsoleWindowIsAnInternalError) {
     Outcome failed = runScenario({"98-windowless", true, nullptr, "", CREATE_NO_WINDOW, true});
     EXPECT_EQ(failed.exitCode, 2u);
     EXPECT_EQ(failed.facts["prepared"], "0");
+    EXPECT_EQ(failed.facts["unlocked"], "1");
     EXPECT_EQ(failed.errorBox.rfind("Internal error RC0000026\n\nReason: ", 0), 0u) << failed.errorBox;
 }
 
