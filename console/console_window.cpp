@@ -64,8 +64,8 @@ bool prepareConsole() {
         if (!openHiddenConsole()) return false;
     }
     if (isWin9x) {
-        // A hook for every thread would need a separate hook library; the
-        // launch thread's own queue is hooked.
+        // A hook on every thread needs its procedure in a DLL (without a module
+        // the call is refused), so the launch thread's own queue is watched.
         quitHook = SetWindowsHookExA(WH_GETMESSAGE, quitHookProc, nullptr, GetCurrentThreadId());
     }
     return true;

@@ -90,16 +90,15 @@ protected:
 
     // True when every cell holds a space in the buffer's own attributes.
     bool isCleared(SHORT width, SHORT height) {
-        std::vector<CHAR_INFO> cells(static_cast<size_t>(width) * height);
-        for (SHORT row = 0; row < height; ++row) {
-            SMALL_RECT region = {0, row, static_cast<SHORT>(width - 1), row};
-            if (!ReadConsoleOutputA(buffer, &cells[static_cast<size_t>(row) * width], COORD{width, 1}, COORD{0, 0},
-                                    &region)) {
-                return false;
+        const SHORT rowsPerRead = 50;
+        std::vector<CHAR_INFO> cells(static_cast<size_t>(width) * rowsPerRead);
+        for (SHORT top = 0; top < height; top += rowsPerRead) {
+            SHORT rows = height - top < rowsPerRead ? height - top : rowsPerRead;
+            SMALL_RECT region = {0, top, static_cast<SHORT>(width - 1), static_cast<SHORT>(top + rows - 1)};
+            if (!ReadConsoleOutputA(buffer, cells.data(), COORD{width, rows}, COORD{0, 0}, &region)) return false;
+            for (size_t i = 0; i < static_cast<size_t>(width) * rows; ++i) {
+                if (cells[i].Char.AsciiChar != ' ' || cells[i].Attributes != attributes) return false;
             }
-        }
-        for (const CHAR_INFO& cell : cells) {
-            if (cell.Char.AsciiChar != ' ' || cell.Attributes != attributes) return false;
         }
         return true;
     }
