@@ -40,6 +40,8 @@ int runConsoleChild(int argc, char** argv) {
             launcherConfig.stderrMode = 0;
         }
         if (strcmp(argv[i], "service") == 0) serviceMode = true;
+        // Another window holds the one drawing lock there is.
+        if (strcmp(argv[i], "locked") == 0) LockWindowUpdate(GetDesktopWindow());
     }
     bool prepared = detectPlatform() && prepareConsole();
     // Only one window can be locked at a time: this succeeds once the desktop is unlocked.

@@ -174,6 +174,15 @@ TEST(ConsolePreparation, MissingConsoleWindowIsAnInternalError) {
     EXPECT_EQ(failed.errorBox.rfind("Internal error RC0000026\n\nReason: ", 0), 0u) << failed.errorBox;
 }
 
+TEST(ConsolePreparation, DesktopThatCannotBeLockedIsAnInternalError) {
+    Outcome failed = runScenario({"98-locked", true, nullptr, "locked", DETACHED_PROCESS, true});
+    EXPECT_EQ(failed.exitCode, 2u);
+    EXPECT_EQ(failed.facts["prepared"], "0");
+    EXPECT_EQ(failed.facts["console"], "0");
+    EXPECT_EQ(failed.facts["hook"], "0");
+    EXPECT_EQ(failed.errorBox.rfind("Internal error RC0000022\n\nReason: ", 0), 0u) << failed.errorBox;
+}
+
 TEST(ConsolePreparation, HiddenConsoleSearchMatchesTheWholeTitle) {
     HWND window = CreateWindowA("STATIC", "kestrel-title-probe", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
                                 nullptr, nullptr, nullptr);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <io.h>
+#include <cstdio>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,6 +205,29 @@ TEST_F(PipeCapture, NoOutputGivesAPlainReport) {
     EXPECT_EQ(finishedPipes, 1);
     EXPECT_FALSE(shown.detailsDialog);
     EXPECT_EQ(shown.text, "Unable to create JVM instance using jvm.dll");
+}
+
+TEST_F(PipeCapture, ServiceModeEchoesToStandardErrorUnchanged) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string path = std::string(temp) + "kestrel-capture-echo.txt";
+    int saved = _dup(2);
+    ASSERT_NE(freopen(path.c_str(), "w", stderr), nullptr);
+    serviceMode = true;
+    const char line[] = "100% %s %d done\r\n";
+    appendCapturedOutput(line, sizeof line - 1);
+    serviceMode = false;
+    fflush(stderr);
+    _dup2(saved, 2);
+    _close(saved);
+    // Read back as the text stream it was written through.
+    FILE* echoed = fopen(path.c_str(), "r");
+    ASSERT_NE(echoed, nullptr);
+    char text[64] = {};
+    size_t length = fread(text, 1, sizeof text - 1, echoed);
+    fclose(echoed);
+    EXPECT_EQ(std::string(text, length), line);
+    EXPECT_STREQ(capturedOutput, line);
 }
 
 TEST_F(PipeCapture, ConcurrentAppendsKeepWholeLines) {
