@@ -1,0 +1,112 @@
+#include "ui/failure_report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "config/launcher_config.h"
+#include "console/console.h"
+#include "ui/capture_buffer.h"
+#include "ui/console_text.h"
+
+namespace {
+
+struct FreeMemory {
+    void operator()(void* memory) const { free(memory); }
+};
+
+void reportConsoleFailure(const char* message) {
+    HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(console, &info)) {
+        reportSystemError("Internal error RC0000042");
+        return;
+    }
+    GrowableString text = {};
+    bool read = readConsoleText(console, info.dwSize, &text);
+    std::unique_ptr<char, FreeMemory> captured(text.buffer);
+    if (!read) return;
+    if (text.length > 0) showDetailsDialog(captured.get(), "%s", message);
+    else reportError("%s", message);
+    captured.reset();
+    // Only once the dialog is closed: the next report starts from a clean screen.
+    clearConsoleBuffer(console, info.dwSize, info.wAttributes);
+}
+
+void reportPipeFailure(const char* message) {
+    finishOutputPipe();
+    // The reader has ended, so the buffer is read without the lock.
+    if (capturedLength > 0) {
+        showDetailsDialog(capturedOutput, "%s", message);
+        clearCapturedOutput();
+    } else {
+        reportError("%s", message);
+    }
+}
+
+} // namespace
+
+bool readConsoleText(HANDLE console, COORD size, GrowableString* text) {
+    int width = size.X;
+    int height = size.Y;
+    if (width <= 0 || height <= 0) return true;
+    int rowsPerRead = consoleRowsPerRead(width);
+    std::unique_ptr<CHAR_INFO, FreeMemory> cells(
+        static_cast<CHAR_INFO*>(calloc(static_cast<size_t>(width) * rowsPerRead, sizeof(CHAR_INFO))));
+    std::unique_ptr<char, FreeMemory> line(static_cast<char*>(calloc(static_cast<size_t>(width) + 1, 1)));
+    if (!cells || !line) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        reportSystemError("Internal error RC0000023");
+        return false;
+    }
+    for (int row = 0, remaining = height; remaining > 0;) {
+        int count = remaining < rowsPerRead ? remaining : rowsPerRead;
+        SMALL_RECT region = {0, static_cast<SHORT>(row), static_cast<SHORT>(width - 1),
+                             static_cast<SHORT>(row + count - 1)};
+        COORD blockSize = {static_cast<SHORT>(width), static_cast<SHORT>(count)};
+        if (!ReadConsoleOutputA(console, cells.get(), blockSize, COORD{0, 0}, &region)) {
+            reportSystemError("Internal error RC0000023");
+            return false;
+        }
+        for (int r = 0; r < count; ++r) {
+            const CHAR_INFO* cell = cells.get() + static_cast<size_t>(r) * width;
+            // A cell that never held a character reads as NUL: it is blank like a space.
+            for (int c = 0; c < width; ++c) line.get()[c] = cell[c].Char.AsciiChar ? cell[c].Char.AsciiChar : ' ';
+            appendConsoleRow(text, line.get(), width);
+        }
+        remaining -= count;
+        row += count;
+    }
+    return true;
+}
+
+bool clearConsoleBuffer(HANDLE console, COORD size, WORD attributes) {
+    DWORD cellCount = static_cast<DWORD>(size.X) * static_cast<DWORD>(size.Y);
+    DWORD written;
+    if (!FillConsoleOutputCharacterA(console, ' ', cellCount, COORD{0, 0}, &written)) {
+        reportSystemError("Internal error RC0000030");
+        return false;
+    }
+    if (!FillConsoleOutputAttribute(console, attributes, cellCount, COORD{0, 0}, &written)) {
+        reportSystemError("Internal error RC0000031");
+        return false;
+    }
+    return true;
+}
+
+void reportVmFailure(const char* format, ...) {
+    char message[8192];
+    va_list arguments;
+    va_start(arguments, format);
+    int written = _vsnprintf(message, sizeof message - 1, format, arguments);
+    va_end(arguments);
+    if (written < 0 || written >= static_cast<int>(sizeof message) - 1) message[sizeof message - 1] = '\0';
+
+    if (launcherConfig.stdoutMode == 0 && launcherConfig.stderrMode == 0) {
+        reportError("%s", message);
+        return;
+    }
+    if (isWin9x) reportConsoleFailure(message);
+    else reportPipeFailure(message);
+}
