@@ -1,0 +1,354 @@
+#include "tools/wrap/wrap_tool.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/archive_format.h"
+#include "config/config_values.h"
+#include "tools/wrap/byte_order.h"
+#include "tools/wrap/file_io.h"
+#include "tools/wrap/pe_image.h"
+#include "tools/wrap/resource_builders.h"
+#include "tools/wrap/text_encoding.h"
+#include "tools/wrap/wrap_error.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+const uint16_t archiveResourceId = 16000;
+const uint16_t manifestId = 1;
+const uint16_t versionId = 1;
+const uint16_t dialogType = 5;
+const uint16_t firstConfigId = 1024;
+
+struct JarFile {
+    std::string path;
+    std::string entryName;
+    uint64_t size = 0;
+    uint64_t lastWriteTime = 0;
+    std::string source;
+};
+
+const Setting* settingOf(const Description& description, const char* key) {
+    auto found = description.values.find(key);
+    return found == description.values.end() ? nullptr : &found->second;
+}
+
+std::string descriptionName(const Description& description) {
+    for (const auto& [key, setting] : description.values) {
+        if (!setting.origin.file.empty()) return setting.origin.file;
+    }
+    for (const Setting& jar : description.jars) {
+        if (!jar.origin.file.empty()) return jar.origin.file;
+    }
+    return "command line";
+}
+
+bool requireSetting(const Description& description, const char* key) {
+    const Setting* setting = settingOf(description, key);
+    if (setting != nullptr && !setting->value.empty()) return true;
+    return wrapFail(descriptionName(description) + ": " + key + ": missing (set it in the description or with --" + key + ")");
+}
+
+bool isOurExecutable(const PeImage& image) {
+    return findResource(image.resources, stringType, firstConfigId / 16 + 1) != nullptr &&
+           findResource(image.resources, dialogType, detailsDialogId) != nullptr;
+}
+
+bool readInput(const Setting& input, const Description& description, PeImage* image) {
+    std::string path = resolvePath(description, input);
+    std::string source = describeOrigin(input.origin);
+    std::vector<unsigned char> bytes;
+    if (!readWholeFile(path, &bytes, source)) return false;
+    if (!parsePeImage(std::move(bytes), source + ": '" + path + "'", image)) return false;
+    if (!isOurExecutable(*image)) {
+        return wrapFail(source + ": '" + path + "' is not a Kestrel launcher executable (no launcher configuration)");
+    }
+    return true;
+}
+
+char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// Windows file names compare without case, so two JARs that differ only in
+// case would overwrite each other when extracted.
+bool sameFileName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+bool collectJars(const Description& description, std::vector<JarFile>* jars, uint64_t* archiveSize) {
+    *archiveSize = 4;
+    for (const Setting& setting : description.jars) {
+        JarFile jar;
+        jar.source = describeOrigin(setting.origin);
+        jar.path = resolvePath(description, setting);
+        jar.entryName = "\\" + fileNameOf(jar.path);
+        if (setting.value.empty()) return wrapFail(jar.source + ": empty JAR path");
+        if (!isSafeEntryName(jar.entryName.c_str())) {
+            return wrapFail(jar.source + ": '" + fileNameOf(jar.path) + "' can't be used as a file name on Windows");
+        }
+        for (const JarFile& other : *jars) {
+            if (sameFileName(other.entryName, jar.entryName)) {
+                return wrapFail(jar.source + ": '" + fileNameOf(jar.path) + "' has the same file name as the JAR of " + other.source);
+            }
+        }
+        if (!statFile(jar.path, &jar.size, &jar.lastWriteTime, jar.source)) return false;
+        if (jar.size > INT32_MAX) return wrapFail(jar.source + ": '" + jar.path + "' is larger than 2 GB");
+        *archiveSize += archiveEntrySize(jar.entryName.c_str(), static_cast<int32_t>(jar.size));
+        if (*archiveSize > INT32_MAX) return wrapFail(jar.source + ": the JAR files together exceed 2 GB");
+        jars->push_back(jar);
+    }
+    return true;
+}
+
+bool buildArchive(const std::vector<JarFile>& jars, uint64_t archiveSize, std::vector<unsigned char>* archive) {
+    archive->resize(static_cast<size_t>(archiveSize));
+    uint64_t largest = 0;
+    for (const JarFile& jar : jars) largest = std::max(largest, jar.size);
+    std::vector<unsigned char> content(static_cast<size_t>(largest));
+    unsigned char* out = writeArchiveCount(archive->data(), static_cast<int32_t>(jars.size()));
+    for (const JarFile& jar : jars) {
+        if (!readFileInto(jar.path, content.data(), jar.size, jar.source)) return false;
+        out = writeArchiveEntry(out, jar.entryName.c_str(), jar.lastWriteTime, content.data(),
+                                static_cast<int32_t>(jar.size));
+    }
+    return true;
+}
+
+bool putText(ResourceList& list, uint16_t id, const std::string& text, const Origin& origin, uint16_t language) {
+    std::u16string wide;
+    if (!utf8ToUtf16(text, &wide)) return wrapFail(describeOrigin(origin) + ": the text is not valid UTF-8");
+    putStringTableText(list, id, wide, language);
+    return true;
+}
+
+bool putConfiguration(const Description& description, ResourceList& list, uint16_t language) {
+    for (const KeyInfo& key : descriptionKeys()) {
+        const Setting* setting = settingOf(description, key.name);
+        if (key.id == 0 || setting == nullptr) continue;
+        std::string stored;
+        if (!normalizeValue(key, *setting, &stored)) return false;
+        if (key.kind == KeyKind::mainClass) {
+            char hex[2 * 255 + 1];
+            if (!scrambleToHexText(stored.c_str(), hex, sizeof hex)) {
+                return wrapFail(describeOrigin(setting->origin) + ": the main class name is too long");
+            }
+            stored = hex;
+        }
+        if (!putText(list, static_cast<uint16_t>(key.id), stored, setting->origin, language)) return false;
+    }
+    return true;
+}
+
+bool checkValues(const Description& description) {
+    for (const KeyInfo& key : descriptionKeys()) {
+        const Setting* setting = settingOf(description, key.name);
+        std::string stored;
+        if (setting != nullptr && !normalizeValue(key, *setting, &stored)) return false;
+        uint16_t number[4];
+        if (setting != nullptr && key.kind == KeyKind::version && !parseVersionNumber(setting->value, number)) {
+            return wrapFail(describeOrigin(setting->origin) + ": '" + setting->value +
+                            "' is not a version number (up to four numbers 0-65535, e.g. 1.2.0)");
+        }
+        std::u16string wide;
+        if (setting != nullptr && !utf8ToUtf16(setting->value, &wide)) {
+            return wrapFail(describeOrigin(setting->origin) + ": the text is not valid UTF-8");
+        }
+    }
+    return true;
+}
+
+std::string valueOr(const Description& description, const char* key, const std::string& fallback) {
+    const Setting* setting = settingOf(description, key);
+    return setting != nullptr ? setting->value : fallback;
+}
+
+VersionInfo versionInfoOf(const Description& description) {
+    VersionInfo info;
+    std::string outputName = fileNameOf(settingOf(description, "output")->value);
+    std::string stem = outputName.substr(0, outputName.rfind('.'));
+    std::string productVersion = valueOr(description, "product-version", "1.0.0.0");
+    std::string fileVersion = valueOr(description, "file-version", productVersion);
+    parseVersionNumber(productVersion, info.productVersion);
+    parseVersionNumber(fileVersion, info.fileVersion);
+    std::string productName = valueOr(description, "product-name", stem);
+    info.strings = {
+        {"CompanyName", valueOr(description, "company", "")},
+        {"FileDescription", valueOr(description, "file-description", productName)},
+        {"FileVersion", fileVersion},
+        {"InternalName", stem},
+        {"LegalCopyright", valueOr(description, "copyright", "")},
+        {"OriginalFilename", outputName},
+        {"ProductName", productName},
+        {"ProductVersion", productVersion},
+    };
+    return info;
+}
+
+bool putPictures(const Description& description, ResourceList& list, uint16_t language) {
+    if (const Setting* icon = settingOf(description, "icon")) {
+        std::vector<unsigned char> bytes;
+        std::string path = resolvePath(description, *icon);
+        std::string source = describeOrigin(icon->origin);
+        if (!readWholeFile(path, &bytes, source) ||
+            !putIconGroup(list, bytes, applicationIconId, language, source + ": '" + path + "'")) {
+            return false;
+        }
+    }
+    if (const Setting* splash = settingOf(description, "splash")) {
+        std::vector<unsigned char> bytes;
+        std::string path = resolvePath(description, *splash);
+        std::string source = describeOrigin(splash->origin);
+        if (!readWholeFile(path, &bytes, source) ||
+            !putBitmap(list, bytes, splashBitmapId, language, source + ": '" + path + "'")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void civilFromDays(int64_t days, int64_t* year, unsigned* month, unsigned* day) {
+    days += 719468;
+    int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
+    unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
+    *day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    *month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    *year = static_cast<int64_t>(yearOfEra) + era * 400 + (*month <= 2 ? 1 : 0);
+}
+
+void appendConfiguration(const PeImage& image, std::string* text) {
+    for (const KeyInfo& key : descriptionKeys()) {
+        std::u16string wide;
+        if (key.id == 0 || !readStringTableText(image.resources, static_cast<uint16_t>(key.id), &wide)) continue;
+        std::string value = utf16ToUtf8(wide);
+        if (key.kind == KeyKind::mainClass) value = unscrambleHexText(value.c_str());
+        *text += std::string(key.name) + " = " + value + "\n";
+    }
+}
+
+void appendVersionInfo(const PeImage& image, std::string* text) {
+    const Resource* version = findResource(image.resources, versionType, versionId);
+    if (version == nullptr) {
+        *text += "# no version resource\n";
+        return;
+    }
+    static const char* const names[][2] = {{"ProductName", "product-name"}, {"ProductVersion", "product-version"},
+                                           {"FileVersion", "file-version"}, {"CompanyName", "company"},
+                                           {"FileDescription", "file-description"}, {"LegalCopyright", "copyright"}};
+    for (const auto& [name, value] : versionStrings(version->data)) {
+        for (const auto& pair : names) {
+            if (name == pair[0]) *text += std::string(pair[1]) + " = " + value + "\n";
+        }
+    }
+}
+
+void appendArchive(const PeImage& image, std::string* text) {
+    const Resource* archive = findResource(image.resources, rcdataType, archiveResourceId);
+    if (archive == nullptr || archive->data.size() <= 1) {
+        *text += "# no JAR files carried\n";
+        return;
+    }
+    ArchiveReader reader;
+    if (!openArchive(archive->data.data(), archive->data.size(), &reader)) {
+        *text += "# the JAR archive is damaged\n";
+        return;
+    }
+    *text += "# JAR files carried (" + std::to_string(reader.count) + "):\n";
+    ArchiveEntry entry;
+    ArchiveStep step;
+    while ((step = nextArchiveEntry(&reader, &entry)) == ArchiveStep::entry) {
+        *text += "#   " + std::string(entry.name) + "  " + std::to_string(entry.size) + " bytes  " +
+                 formatFiletime(entry.lastWriteTime) + "\n";
+    }
+    if (step == ArchiveStep::damaged) *text += "#   (the archive is damaged after this point)\n";
+}
+
+void appendPictures(const PeImage& image, std::string* text) {
+    const Resource* group = findResource(image.resources, groupIconType, applicationIconId);
+    if (group != nullptr && group->data.size() >= 6) {
+        *text += "# icon: " + std::to_string(readU16(&group->data[4])) + " images\n";
+    }
+    const Resource* bitmap = findResource(image.resources, bitmapType, splashBitmapId);
+    if (bitmap != nullptr && bitmap->data.size() >= 16 && readU32(bitmap->data.data()) >= 40) {
+        int32_t width = static_cast<int32_t>(readU32(&bitmap->data[4]));
+        int32_t height = static_cast<int32_t>(readU32(&bitmap->data[8]));
+        *text += "# splash: " + std::to_string(width) + " x " + std::to_string(height < 0 ? -height : height) + " bitmap\n";
+    }
+    bool manifest = findResource(image.resources, manifestType, manifestId) != nullptr;
+    *text += manifest ? "# manifest: present\n" : "# manifest: none\n";
+}
+
+} // namespace
+
+std::string formatFiletime(uint64_t filetime) {
+    const uint64_t ticksPerSecond = 10000000;
+    const int64_t secondsFrom1601To1970 = 11644473600;
+    int64_t seconds = static_cast<int64_t>(filetime / ticksPerSecond) - secondsFrom1601To1970;
+    int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    int64_t inDay = seconds - days * 86400;
+    int64_t year;
+    unsigned month;
+    unsigned day;
+    civilFromDays(days, &year, &month, &day);
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, "%04" PRId64 "-%02u-%02u %02d:%02d:%02d.%07u UTC", year, month, day,
+             static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60),
+             static_cast<unsigned>(filetime % ticksPerSecond));
+    return buffer;
+}
+
+bool wrapExecutable(const Description& description, WrapSummary* summary) {
+    if (!requireSetting(description, "input") || !requireSetting(description, "output") ||
+        !requireSetting(description, "main-class") || !checkValues(description)) {
+        return false;
+    }
+    std::vector<JarFile> jars;
+    uint64_t archiveSize = 0;
+    if (!collectJars(description, &jars, &archiveSize)) return false;
+
+    PeImage image;
+    if (!readInput(*settingOf(description, "input"), description, &image)) return false;
+    ResourceList resources = image.resources;
+    uint16_t language = findResource(resources, stringType, firstConfigId / 16 + 1)->language;
+
+    if (!putConfiguration(description, resources, language) || !putPictures(description, resources, language)) return false;
+    putResource(resources, versionType, versionId, language, buildVersionResource(versionInfoOf(description), language));
+    std::string manifest = applicationManifest();
+    putResource(resources, manifestType, manifestId, language, std::vector<unsigned char>(manifest.begin(), manifest.end()));
+    removeResources(resources, rcdataType, archiveResourceId);
+    if (!jars.empty()) {
+        std::vector<unsigned char> archive;
+        if (!buildArchive(jars, archiveSize, &archive)) return false;
+        putResource(resources, rcdataType, archiveResourceId, language, std::move(archive));
+    }
+
+    PeOutput output;
+    if (!buildPeOutput(image, resources, &output)) return false;
+    const Setting& target = *settingOf(description, "output");
+    if (!writeFileAtomically(resolvePath(description, target), output.pieces, describeOrigin(target.origin))) return false;
+    summary->archiveEntries = jars.size();
+    summary->archiveBytes = jars.empty() ? 0 : archiveSize;
+    summary->outputBytes = output.size;
+    return true;
+}
+
+bool printConfiguration(const std::string& path, std::string* text) {
+    std::vector<unsigned char> bytes;
+    PeImage image;
+    if (!readWholeFile(path, &bytes, "--print-config") || !parsePeImage(std::move(bytes), "--print-config: '" + path + "'", &image)) {
+        return false;
+    }
+    if (!isOurExecutable(image)) return wrapFail("--print-config: '" + path + "' is not a Kestrel launcher executable");
+    *text = "# " + path + (image.wide ? " (x86_64)" : " (i686)") + "\n";
+    appendConfiguration(image, text);
+    appendVersionInfo(image, text);
+    appendArchive(image, text);
+    appendPictures(image, text);
+    return true;
+}
