@@ -1,0 +1,20 @@
+# kestrel-wrap, read back by the Windows loader: the native tool wraps this
+# tree's kestrel.exe, and a test program loads the result under Wine.
+include(${CMAKE_CURRENT_LIST_DIR}/KestrelWrapFixture.cmake)
+
+set(wrapFixtures ${CMAKE_CURRENT_LIST_DIR}/fixtures)
+string(REPEAT "arg0 arg1 arg2 arg3 arg4 arg5 arg6 arg7 arg8 arg9 " 30 longArguments)
+kestrel_wrap_fixture(kestrel_wrapped_fixture kestrel ${wrapFixtures}/loader.ini
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/wrap/wrapped.exe
+  FLAGS "--app-arguments=${longArguments}"
+  DEPENDS ${wrapFixtures}/first.jar ${wrapFixtures}/second.jar ${wrapFixtures}/app.ico ${wrapFixtures}/splash.bmp)
+
+add_executable(kestrel_wrap_loader_tests ${CMAKE_CURRENT_LIST_DIR}/wrap_loader_test.cpp)
+target_link_libraries(kestrel_wrap_loader_tests PRIVATE kestrel_portable kestrel_probe gtest_main version)
+target_link_options(kestrel_wrap_loader_tests PRIVATE -static)
+target_compile_definitions(kestrel_wrap_loader_tests PRIVATE
+  WRAPPED_EXE="${CMAKE_CURRENT_BINARY_DIR}/wrap/wrapped.exe"
+  BARE_EXE="$<TARGET_FILE:kestrel>"
+  FIXTURE_DIR="${wrapFixtures}")
+add_dependencies(kestrel_wrap_loader_tests kestrel_wrapped_fixture)
+gtest_discover_tests(kestrel_wrap_loader_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)

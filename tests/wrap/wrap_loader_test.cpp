@@ -1,0 +1,203 @@
+// The Windows loader reads back what kestrel-wrap wrote into the launcher,
+// and the wrapped launcher behaves by its configuration.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/config_values.h"
+#include "tests/probe/window_probe.h"
+
+namespace {
+
+// Paths come from the build as Unix paths; Wine maps "/" to drive Z:.
+std::string windowsPath(const char* unixPath) {
+    std::string path = std::string("Z:") + unixPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+const std::string wrappedExe = windowsPath(WRAPPED_EXE);
+const std::string bareExe = windowsPath(BARE_EXE);
+const std::string fixtures = windowsPath(FIXTURE_DIR);
+
+struct Module {
+    HMODULE handle;
+    explicit Module(const std::string& path)
+        : handle(LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES)) {}
+    ~Module() {
+        if (handle != nullptr) FreeLibrary(handle);
+    }
+};
+
+std::string loadString(HMODULE module, UINT id) {
+    std::vector<char> buffer(8192);
+    int length = LoadStringA(module, id, buffer.data(), static_cast<int>(buffer.size()));
+    return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+std::string longArguments() {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "arg" + std::to_string(i % 10) + " ";
+    return text;
+}
+
+struct ExpectedString {
+    UINT id;
+    std::string text;
+};
+
+// The values loader.ini and the build's flags set, as the launcher reads them.
+const std::vector<ExpectedString> expectedStrings = {
+    {1024, "0x00010008"},
+    {1056, "-Xmx64m \"-Dwrap.test=a b\""},
+    {1072, "lib\\extra.jar;C:\\shared\\common.jar"},
+    {1088, "1"},
+    {1104, "1"},
+    {1120, "4321"},
+    {1216, longArguments()},
+    {1280, "WrapTestService"},
+    {1360, "1"},
+    {1408, "1"},
+    {1440, "wraptest.log"},
+    {1504, "2"},
+    {1520, "4"},
+    {1600, "Wrap test is already running."},
+};
+
+TEST(WrappedResources, ConfigurationAndMessagesLoadAsWritten) {
+    Module wrapped(wrappedExe);
+    Module bare(bareExe);
+    ASSERT_NE(wrapped.handle, nullptr) << wrappedExe;
+    ASSERT_NE(bare.handle, nullptr) << bareExe;
+    for (UINT id = 1024; id <= 1920; id += 16) {
+        if (id == 1200 || id == 1648) continue;
+        std::string expected = loadString(bare.handle, id);
+        for (const ExpectedString& entry : expectedStrings) {
+            if (entry.id == id) expected = entry.text;
+        }
+        EXPECT_EQ(loadString(wrapped.handle, id), expected) << "string " << id;
+    }
+    EXPECT_STREQ(unscrambleHexText(loadString(wrapped.handle, 1200).c_str()), "org.kestrel.wraptest.Main");
+    wchar_t wide[256];
+    int length = LoadStringW(wrapped.handle, 1648, wide, 256);
+    EXPECT_EQ(std::wstring(wide, static_cast<size_t>(length)),
+              L"Kein passendes Java gefunden \x2013 bitte installieren.");
+}
+
+std::vector<unsigned char> readFile(const std::string& path, FILETIME* lastWrite) {
+    std::vector<unsigned char> bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(GetFileSize(file, nullptr));
+    DWORD read = 0;
+    if (!bytes.empty()) ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    GetFileTime(file, nullptr, nullptr, lastWrite);
+    CloseHandle(file);
+    return bytes;
+}
+
+void appendU32(std::vector<unsigned char>& out, DWORD value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+TEST(WrappedResources, ArchiveHoldsTheJarsByteForByte) {
+    std::vector<unsigned char> expected;
+    appendU32(expected, 2);
+    for (const char* name : {"first.jar", "second.jar"}) {
+        FILETIME time{};
+        std::vector<unsigned char> content = readFile(fixtures + "\\" + name, &time);
+        ASSERT_FALSE(content.empty()) << name;
+        std::string entryName = std::string("\\") + name;
+        expected.insert(expected.end(), entryName.begin(), entryName.end() + 1);
+        appendU32(expected, time.dwLowDateTime);
+        appendU32(expected, time.dwHighDateTime);
+        appendU32(expected, static_cast<DWORD>(content.size()));
+        expected.insert(expected.end(), content.begin(), content.end());
+    }
+    Module wrapped(wrappedExe);
+    HRSRC found = FindResourceA(wrapped.handle, MAKEINTRESOURCEA(16000), MAKEINTRESOURCEA(10));
+    ASSERT_NE(found, nullptr);
+    DWORD size = SizeofResource(wrapped.handle, found);
+    const unsigned char* data = static_cast<const unsigned char*>(LockResource(LoadResource(wrapped.handle, found)));
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(size, expected.size());
+    EXPECT_EQ(std::memcmp(data, expected.data(), size), 0);
+}
+
+TEST(WrappedResources, SplashIconVersionAndManifest) {
+    Module wrapped(wrappedExe);
+    HBITMAP splash = LoadBitmapA(wrapped.handle, MAKEINTRESOURCEA(8000));
+    ASSERT_NE(splash, nullptr);
+    BITMAP info{};
+    GetObjectA(splash, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 64);
+    EXPECT_EQ(info.bmHeight, 32);
+    DeleteObject(splash);
+
+    HRSRC group = FindResourceA(wrapped.handle, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));
+    ASSERT_NE(group, nullptr);
+    const unsigned char* groupData = static_cast<const unsigned char*>(LockResource(LoadResource(wrapped.handle, group)));
+    EXPECT_EQ(groupData[4], 3);  // 16, 32 and 48 pixels
+    for (int size : {16, 32, 48}) {
+        HICON icon = static_cast<HICON>(LoadImageA(wrapped.handle, MAKEINTRESOURCEA(1), IMAGE_ICON, size, size, 0));
+        EXPECT_NE(icon, nullptr) << size;
+        if (icon != nullptr) DestroyIcon(icon);
+    }
+
+    HRSRC manifest = FindResourceA(wrapped.handle, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(manifest, nullptr);
+    std::string manifestText(static_cast<const char*>(LockResource(LoadResource(wrapped.handle, manifest))),
+                             SizeofResource(wrapped.handle, manifest));
+    EXPECT_NE(manifestText.find("level=\"asInvoker\""), std::string::npos);
+    EXPECT_NE(manifestText.find("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"), std::string::npos);
+    EXPECT_NE(manifestText.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
+    EXPECT_NE(manifestText.find("PerMonitorV2"), std::string::npos);
+
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(wrappedExe.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> version(size);
+    ASSERT_TRUE(GetFileVersionInfoA(wrappedExe.c_str(), 0, size, version.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    ASSERT_TRUE(VerQueryValueA(version.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00020005u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00010007u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00020005u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0x00010000u);
+    const char* expectedTexts[][2] = {{"ProductName", "Wrap Test"}, {"ProductVersion", "2.5.1"},
+                                      {"FileVersion", "2.5.1.7"}, {"CompanyName", "Kestrel Test Company"},
+                                      {"LegalCopyright", "(c) Kestrel"}, {"OriginalFilename", "wrapped.exe"}};
+    for (const auto& [name, text] : expectedTexts) {
+        char* value = nullptr;
+        UINT length = 0;
+        std::string query = std::string("\\StringFileInfo\\040904B0\\") + name;
+        ASSERT_TRUE(VerQueryValueA(version.data(), query.c_str(), reinterpret_cast<void**>(&value), &length)) << name;
+        EXPECT_STREQ(value, text) << name;
+    }
+}
+
+// A first instance holds the mutex named by the main class with slashes;
+// the wrapped launcher then shows the configured message and ends.
+TEST(WrappedLauncher, SecondInstanceShowsTheConfiguredMessage) {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, "org/kestrel/wraptest/Main");
+    ASSERT_NE(mutex, nullptr);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(probe::startProcess("\"" + wrappedExe + "\"", nullptr, &process));
+    HWND box = probe::waitForWindow(process.dwProcessId, nullptr, 15000);
+    ASSERT_NE(box, nullptr) << probe::describeScreen();
+    EXPECT_EQ(probe::messageBoxText(box), "Wrap test is already running.");
+    probe::pressButton(box, IDOK);
+    EXPECT_EQ(probe::waitForExit(process.hProcess, 15000), 0u);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(mutex);
+}
+
+} // namespace
