@@ -134,9 +134,10 @@ bool putIconGroup(ResourceList& list, const std::vector<unsigned char>& ico, uin
     if (count == 0 || !fitsIn(ico.size(), 6, count * 16)) return wrapFail(damaged);
 
     // The images of the group being replaced go with it.
-    if (const Resource* old = findResource(list, groupIconType, groupId)) {
-        for (size_t i = 0; fitsIn(old->data.size(), 6 + i * 14, 14) && i < readU16(&old->data[4]); ++i) {
-            removeResources(list, iconType, readU16(&old->data[6 + i * 14 + 12]));
+    if (const Resource* found = findResource(list, groupIconType, groupId)) {
+        const std::vector<unsigned char> old = found->data;  // the list changes below
+        for (size_t i = 0; fitsIn(old.size(), 6 + i * 14, 14) && i < readU16(&old[4]); ++i) {
+            removeResources(list, iconType, readU16(&old[6 + i * 14 + 12]));
         }
     }
     std::vector<unsigned char> group(ico.begin(), ico.begin() + 6);

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# kestrel-wrap's command line: help, version, exit codes, one message per
+# failure on stderr, and no output file after a failure.
+set -u
+tool=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$tool" --help >"$work/help" || fail "--help exits non-zero"
+grep -q -- "main-class" "$work/help" || fail "--help lists no keys"
+"$tool" --version | grep -Eq '^kestrel-wrap [0-9]+\.[0-9]+' || fail "--version"
+
+expect_error() {  # expected-exit-code expected-stderr-fragment args...
+    local code=$1 fragment=$2
+    shift 2
+    "$@" >"$work/out" 2>"$work/err"
+    local status=$?
+    [ "$status" -eq "$code" ] || fail "$* exited $status, expected $code"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$*: not one line on stderr: $(cat "$work/err")"
+    grep -qF -- "$fragment" "$work/err" || fail "$*: stderr lacks '$fragment': $(cat "$work/err")"
+    [ ! -e "$work/app.exe" ] || fail "$*: left an output file"
+}
+
+printf 'main-class = a.B\ncolour = blue\n' >"$work/app.ini"
+expect_error 1 "kestrel-wrap: $work/app.ini:2: colour: unknown key" "$tool" "$work/app.ini" --output "$work/app.exe"
+expect_error 2 "kestrel-wrap: --colour: unknown option" "$tool" --colour=blue --output "$work/app.exe"
+expect_error 2 "kestrel-wrap: --output: missing value" "$tool" --output
+expect_error 1 "kestrel-wrap: command line: input: missing" "$tool" --main-class a.B --output "$work/app.exe"
+expect_error 1 "kestrel-wrap: --print-config: cannot read '$work/none.exe'" "$tool" --print-config "$work/none.exe"
+expect_error 1 "kestrel-wrap: $work/absent.ini: cannot read" "$tool" "$work/absent.ini"
+
+[ "$failures" -eq 0 ] && echo "all command-line checks passed"
+exit "$failures"

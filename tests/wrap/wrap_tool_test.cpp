@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "archive/archive_format.h"
+#include "config/config_values.h"
+#include "tests/wrap/pe_fixture.h"
+#include "tools/wrap/file_io.h"
+#include "tools/wrap/pe_image.h"
+#include "tools/wrap/resource_builders.h"
+#include "tools/wrap/wrap_error.h"
+#include "tools/wrap/wrap_tool.h"
+
+namespace {
+
+class WrapTool : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/kestrel-wrap-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        writeFile("launcher.exe", makePeFixture(launcherResources()));
+        writeFile("a.jar", std::vector<unsigned char>(300, 'a'));
+        writeFile("b.jar", std::vector<unsigned char>(17, 'b'));
+        setTime("a.jar", 1700000000, 123456);
+        setTime("b.jar", 1600000000, 0);
+        clearWrapError();
+    }
+
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    void writeFile(const std::string& name, const std::vector<unsigned char>& bytes) {
+        FILE* file = std::fopen(path(name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+
+    void writeText(const std::string& name, const std::string& text) {
+        writeFile(name, std::vector<unsigned char>(text.begin(), text.end()));
+    }
+
+    void setTime(const std::string& name, long seconds, long microseconds) {
+        struct timeval times[2] = {{seconds, microseconds}, {seconds, microseconds}};
+        utimes(path(name).c_str(), times);
+    }
+
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        DIR* listing = opendir(dir.c_str());
+        while (dirent* entry = readdir(listing)) {
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        }
+        closedir(listing);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    bool wrap(const std::string& descriptionText, std::vector<std::pair<std::string, std::string>> flags = {}) {
+        writeText("app.ini", descriptionText);
+        Description description;
+        if (!readDescriptionFile(path("app.ini"), &description)) return false;
+        bool firstJar = true;
+        for (const auto& [key, value] : flags) {
+            if (!applyFlag(key, value, firstJar, &description)) return false;
+            if (key == "jar") firstJar = false;
+        }
+        WrapSummary summary;
+        return wrapExecutable(description, &summary);
+    }
+
+    std::vector<unsigned char> read(const std::string& name) {
+        std::vector<unsigned char> bytes;
+        readWholeFile(path(name), &bytes, name);
+        return bytes;
+    }
+};
+
+const char* const basics = "input = launcher.exe\noutput = app.exe\nmain-class = org.example.Main\n";
+
+TEST_F(WrapTool, WrapsConfigurationArchiveAndResources) {
+    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\njar = b.jar\npriority = 1\nmessage-no-java = Kein Java.\n"))
+        << wrapErrorText();
+    PeImage image;
+    ASSERT_TRUE(parsePeImage(read("app.exe"), "app.exe", &image));
+    std::u16string text;
+    ASSERT_TRUE(readStringTableText(image.resources, 1200, &text));
+    EXPECT_STREQ(unscrambleHexText(std::string(text.begin(), text.end()).c_str()), "org.example.Main");
+    ASSERT_TRUE(readStringTableText(image.resources, 1520, &text));
+    EXPECT_EQ(text, u"1");
+    ASSERT_TRUE(readStringTableText(image.resources, 1648, &text));
+    EXPECT_EQ(text, u"Kein Java.");
+    ASSERT_TRUE(readStringTableText(image.resources, 1024, &text));
+    EXPECT_EQ(text, u"0x00010006") << "a value not given keeps the input's";
+
+    // The untouched resources of the input stay byte for byte.
+    for (const Resource& original : launcherResources()) {
+        if (original.type.id == stringType) continue;
+        const Resource* kept = findResource(image.resources, original.type.id, original.name.id);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->data, original.data);
+    }
+    EXPECT_NE(findResource(image.resources, versionType, 1), nullptr);
+    EXPECT_NE(findResource(image.resources, manifestType, 1), nullptr);
+
+    const Resource* archive = findResource(image.resources, rcdataType, 16000);
+    ASSERT_NE(archive, nullptr);
+    ArchiveReader reader;
+    ASSERT_TRUE(openArchive(archive->data.data(), archive->data.size(), &reader));
+    EXPECT_EQ(reader.count, 2);
+    ArchiveEntry entry;
+    ASSERT_EQ(nextArchiveEntry(&reader, &entry), ArchiveStep::entry);
+    EXPECT_STREQ(entry.name, "\\a.jar");
+    EXPECT_EQ(entry.size, 300);
+    EXPECT_EQ(entry.lastWriteTime, 116444736000000000ull + 1700000000ull * 10000000 + 1234560);
+    ASSERT_EQ(nextArchiveEntry(&reader, &entry), ArchiveStep::entry);
+    EXPECT_STREQ(entry.name, "\\b.jar");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.content), 17), std::string(17, 'b'));
+    EXPECT_EQ(nextArchiveEntry(&reader, &entry), ArchiveStep::end);
+    EXPECT_EQ(reader.offset, archive->data.size()) << "the archive ends after its last entry";
+    EXPECT_EQ(files(), (std::vector<std::string>{"a.jar", "app.exe", "app.ini", "b.jar", "launcher.exe"}));
+}
+
+TEST_F(WrapTool, SameInputsGiveTheSameBytes) {
+    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\n"));
+    std::vector<unsigned char> first = read("app.exe");
+    std::remove(path("app.exe").c_str());
+    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\n"));
+    EXPECT_EQ(read("app.exe"), first);
+}
+
+TEST_F(WrapTool, PrintConfigShowsWhatWasPutIn) {
+    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\njar = b.jar\nproduct-name = Demo\nproduct-version = 3.1\n",
+                     {{"jvm-options", "-Xmx1g"}}));
+    std::string text;
+    ASSERT_TRUE(printConfiguration(path("app.exe"), &text)) << wrapErrorText();
+    for (const char* line : {"main-class = org.example.Main\n", "jvm-options = -Xmx1g\n", "min-java-version = 0x00010006\n",
+                             "product-name = Demo\n", "product-version = 3.1\n", "# JAR files carried (2):\n",
+                             "#   \\a.jar  300 bytes  2023-11-14 22:13:20.1234560 UTC\n",
+                             "#   \\b.jar  17 bytes  2020-09-13 12:26:40.0000000 UTC\n", "# manifest: present\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+    }
+}
+
+struct BadWrap {
+    const char* what;
+    std::string description;
+    std::vector<std::pair<std::string, std::string>> flags;
+    std::string error;  // "DIR" stands for the test directory
+};
+
+TEST_F(WrapTool, BadInputLeavesNoOutputAndNamesTheCause) {
+    writeText("notpe.exe", "just text, no image");
+    writeFile("foreign.exe", makePeFixture({makeResource(rcdataType, 1, {1})}));
+    const std::vector<BadWrap> cases = {
+        {"missing main class", "input = launcher.exe\noutput = app.exe\n", {},
+         "DIR/app.ini: main-class: missing (set it in the description or with --main-class)"},
+        {"missing JAR", std::string(basics) + "jar = a.jar\njar = gone.jar\n", {},
+         "DIR/app.ini:5: jar: cannot read 'DIR/gone.jar': No such file or directory"},
+        {"missing JAR flag", basics, {{"jar", "gone.jar"}}, "--jar: cannot read 'gone.jar': No such file or directory"},
+        {"same file name twice", std::string(basics) + "jar = a.jar\njar = sub/A.JAR\n", {},
+         "DIR/app.ini:5: jar: 'A.JAR' has the same file name as the JAR of DIR/app.ini:4: jar"},
+        {"reserved file name", std::string(basics) + "jar = con\n", {},
+         "DIR/app.ini:4: jar: 'con' can't be used as a file name on Windows"},
+        {"not a number", std::string(basics) + "splash-seconds = ten\n", {},
+         "DIR/app.ini:4: splash-seconds: 'ten' is not a number"},
+        {"location out of range", basics, {{"extract-location", "7"}}, "--extract-location: 7 is out of range (0 to 2)"},
+        {"priority out of range", std::string(basics) + "priority = -1\n", {},
+         "DIR/app.ini:4: priority: -1 is out of range (0 to 5)"},
+        {"bad version", std::string(basics) + "product-version = 1.x\n", {},
+         "DIR/app.ini:4: product-version: '1.x' is not a version number (up to four numbers 0-65535, e.g. 1.2.0)"},
+        {"input not a PE image", basics, {{"input", path("notpe.exe")}},
+         "--input: '" + path("notpe.exe") + "': not a Windows executable that can be wrapped (no MZ header)"},
+        {"input not a launcher", basics, {{"input", path("foreign.exe")}},
+         "--input: '" + path("foreign.exe") + "' is not a Kestrel launcher executable (no launcher configuration)"},
+        {"missing icon", std::string(basics) + "icon = app.ico\n", {},
+         "DIR/app.ini:4: icon: cannot read 'DIR/app.ico': No such file or directory"},
+        {"output not writable", basics, {{"output", path("no/such/dir/app.exe")}},
+         "--output: cannot write '" + path("no/such/dir/app.exe") + "': No such file or directory"},
+    };
+    for (const BadWrap& c : cases) {
+        clearWrapError();
+        EXPECT_FALSE(wrap(c.description, c.flags)) << c.what;
+        std::string expected = c.error;
+        for (size_t at; (at = expected.find("DIR")) != std::string::npos;) expected.replace(at, 3, dir);
+        EXPECT_EQ(wrapErrorText(), expected) << c.what;
+        EXPECT_EQ(files(), (std::vector<std::string>{"a.jar", "app.ini", "b.jar", "foreign.exe", "launcher.exe",
+                                                     "notpe.exe"}))
+            << c.what;
+    }
+}
+
+TEST_F(WrapTool, AFailedRenameLeavesNoTemporaryFile) {
+    ASSERT_EQ(mkdir(path("app.exe").c_str(), 0755), 0);  // a directory where the output goes
+    EXPECT_FALSE(wrap(basics));
+    EXPECT_NE(wrapErrorText().find("cannot write"), std::string::npos) << wrapErrorText();
+    EXPECT_EQ(files(), (std::vector<std::string>{"a.jar", "app.exe", "app.ini", "b.jar", "launcher.exe"}));
+}
+
+TEST(FiletimeText, DatesAroundTheEpochs) {
+    EXPECT_EQ(formatFiletime(0), "1601-01-01 00:00:00.0000000 UTC");
+    EXPECT_EQ(formatFiletime(116444736000000000ull), "1970-01-01 00:00:00.0000000 UTC");
+    EXPECT_EQ(formatFiletime(116444736000000000ull - 1), "1969-12-31 23:59:59.9999999 UTC");
+    EXPECT_EQ(formatFiletime(116444736000000000ull + 951782400ull * 10000000), "2000-02-29 00:00:00.0000000 UTC");
+}
+
+} // namespace
