@@ -9,12 +9,18 @@ kestrel_wrap_fixture(kestrel_wrapped_fixture kestrel ${wrapFixtures}/loader.ini
   FLAGS "--app-arguments=${longArguments}"
   DEPENDS ${wrapFixtures}/first.jar ${wrapFixtures}/second.jar ${wrapFixtures}/app.ico ${wrapFixtures}/splash.bmp)
 
+# Flags alone, no description file.
+kestrel_wrap_fixture(kestrel_wrapped_multiple kestrel ""
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/wrap/multiple.exe
+  FLAGS --main-class=org.kestrel.wraptest.Main --allow-multiple-instances=true)
+
 add_executable(kestrel_wrap_loader_tests ${CMAKE_CURRENT_LIST_DIR}/wrap_loader_test.cpp)
 target_link_libraries(kestrel_wrap_loader_tests PRIVATE kestrel_portable kestrel_probe gtest_main version)
 target_link_options(kestrel_wrap_loader_tests PRIVATE -static)
 target_compile_definitions(kestrel_wrap_loader_tests PRIVATE
   WRAPPED_EXE="${CMAKE_CURRENT_BINARY_DIR}/wrap/wrapped.exe"
+  MULTIPLE_EXE="${CMAKE_CURRENT_BINARY_DIR}/wrap/multiple.exe"
   BARE_EXE="$<TARGET_FILE:kestrel>"
   FIXTURE_DIR="${wrapFixtures}")
-add_dependencies(kestrel_wrap_loader_tests kestrel_wrapped_fixture)
+add_dependencies(kestrel_wrap_loader_tests kestrel_wrapped_fixture kestrel_wrapped_multiple)
 gtest_discover_tests(kestrel_wrap_loader_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)

@@ -23,6 +23,7 @@ std::string windowsPath(const char* unixPath) {
 }
 
 const std::string wrappedExe = windowsPath(WRAPPED_EXE);
+const std::string multipleExe = windowsPath(MULTIPLE_EXE);
 const std::string bareExe = windowsPath(BARE_EXE);
 const std::string fixtures = windowsPath(FIXTURE_DIR);
 
@@ -195,6 +196,19 @@ TEST(WrappedLauncher, SecondInstanceShowsTheConfiguredMessage) {
     EXPECT_EQ(probe::messageBoxText(box), "Wrap test is already running.");
     probe::pressButton(box, IDOK);
     EXPECT_EQ(probe::waitForExit(process.hProcess, 15000), 0u);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(mutex);
+}
+
+// Allowed several instances, the launcher ignores the mutex and ends by
+// itself; a message box would keep it running past the wait.
+TEST(WrappedLauncher, MultipleInstancesIgnoreTheMutex) {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, "org/kestrel/wraptest/Main");
+    ASSERT_NE(mutex, nullptr);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(probe::startProcess("\"" + multipleExe + "\"", nullptr, &process));
+    EXPECT_EQ(probe::waitForExit(process.hProcess, 15000), 0u) << probe::describeScreen();
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     CloseHandle(mutex);

@@ -171,6 +171,8 @@ TEST_F(WrapTool, BadInputLeavesNoOutputAndNamesTheCause) {
          "DIR/app.ini:5: jar: 'A.JAR' has the same file name as the JAR of DIR/app.ini:4: jar"},
         {"reserved file name", std::string(basics) + "jar = con\n", {},
          "DIR/app.ini:4: jar: 'con' can't be used as a file name on Windows"},
+        {"non-ASCII file name", std::string(basics) + "jar = caf\xC3\xA9.jar\n", {},
+         "DIR/app.ini:4: jar: 'caf\xC3\xA9.jar': JAR file names must be plain ASCII"},
         {"not a number", std::string(basics) + "splash-seconds = ten\n", {},
          "DIR/app.ini:4: splash-seconds: 'ten' is not a number"},
         {"location out of range", basics, {{"extract-location", "7"}}, "--extract-location: 7 is out of range (0 to 2)"},

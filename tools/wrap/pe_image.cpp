@@ -117,7 +117,6 @@ bool parsePeImage(std::vector<unsigned char> bytes, const std::string& source, P
     if (f.size() < 64 || f[0] != 'M' || f[1] != 'Z') return notOurs(source, "no MZ header");
     size_t pe = readU32(&f[60]);
     if (!fitsIn(f.size(), pe, 24) || readU32(&f[pe]) != 0x00004550) return notOurs(source, "no PE header");
-    image->machine = readU16(&f[pe + 4]);
     size_t sectionCount = readU16(&f[pe + 6]);
     size_t optionalSize = readU16(&f[pe + 20]);
     image->optionalHeader = pe + 24;

@@ -22,7 +22,6 @@ struct PeImage {
     std::string source;  // how errors name the file
     std::vector<unsigned char> file;
     bool wide = false;   // PE32+ (x86_64)
-    uint16_t machine = 0;
     size_t optionalHeader = 0;
     size_t sectionTable = 0;
     uint32_t fileAlignment = 0;

@@ -86,6 +86,11 @@ bool collectJars(const Description& description, std::vector<JarFile>* jars, uin
         jar.path = resolvePath(description, setting);
         jar.entryName = "\\" + fileNameOf(jar.path);
         if (setting.value.empty()) return wrapFail(jar.source + ": empty JAR path");
+        // The launcher reads entry names in the system's ANSI code page,
+        // which the build machine can't know; plain ASCII reads the same in all.
+        if (std::any_of(jar.entryName.begin(), jar.entryName.end(), [](char c) { return (c & 0x80) != 0; })) {
+            return wrapFail(jar.source + ": '" + fileNameOf(jar.path) + "': JAR file names must be plain ASCII");
+        }
         if (!isSafeEntryName(jar.entryName.c_str())) {
             return wrapFail(jar.source + ": '" + fileNameOf(jar.path) + "' can't be used as a file name on Windows");
         }
