@@ -127,6 +127,20 @@ const BadImage badImages[] = {
     {"unknown optional header", [](std::vector<unsigned char>& f) { putAt(f, 0x98, 0x999, 2); }, "unknown optional header"},
     {"too many sections", [](std::vector<unsigned char>& f) { putAt(f, 0x86, 0xFFFF, 2); }, "section"},
     {"section past the end", [](std::vector<unsigned char>& f) { putAt(f, 0x178 + 40 + 16, 0x7FFFFFFF, 4); }, "past the end"},
+    {"section over the headers", [](std::vector<unsigned char>& f) { putAt(f, 0x178 + 20, 0x100, 4); }, "overlaps the headers"},
+    {"resources sharing their bytes",
+     [](std::vector<unsigned char>& f) {
+         // The code section reaches to the end of the file, and every data
+         // entry names all of it.
+         putAt(f, 0x178 + 8, 0x600, 4);
+         putAt(f, 0x178 + 16, 0x600, 4);
+         size_t leaf = 0x600 + 16 + 3 * 8 + 3 * (16 + 8) + 3 * (16 + 8);
+         for (int i = 0; i < 3; ++i) {
+             putAt(f, leaf + 16 * i, 0x1000, 4);
+             putAt(f, leaf + 16 * i + 4, 0x600, 4);
+         }
+     },
+     "damaged"},
     {"no resource directory", [](std::vector<unsigned char>& f) { putAt(f, 0x98 + 96 + 16, 0, 4); }, "no resource section"},
     {"resource entry count too large", [](std::vector<unsigned char>& f) { putAt(f, 0x600 + 14, 0xFFFF, 2); }, "damaged"},
     {"subdirectory out of the section",

@@ -18,7 +18,7 @@ const std::vector<KeyInfo> keys = {
     {"jar", 0, K::jar, 0, 0, "a JAR file to carry in the executable; repeat for more"},
     {"class-path", 1072, K::text, 0, 0, "class-path entries separated by ';' (the carried JARs are added)"},
     {"jvm-options", 1056, K::text, 0, 0, "options for the Java VM, e.g. -Xmx512m"},
-    {"min-java-version", 1024, K::javaVersion, 0, 0, "lowest Java version, as 1.6 or 0x00010006"},
+    {"min-java-version", 1024, K::javaVersion, 0, 0, "lowest Java version, as 1.8 (major.minor, minor 0-15) or 0x00010008"},
     {"jvm-paths", 1040, K::text, 0, 0, "explicit jvm.dll locations"},
     {"jre-search-order", 1120, K::searchOrder, 0, 0, "order of the runtime searches, digits 0-5"},
     {"app-arguments", 1216, K::text, 0, 0, "default arguments for main"},
@@ -126,9 +126,11 @@ bool normalizeJavaVersion(const Setting& setting, std::string* stored) {
         *stored = buffer;
         return true;
     }
-    std::string digits = text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0 ? text.substr(2) : text;
+    // Hexadecimal only with its prefix: a bare "17" would read as 0x17.
+    bool prefixed = text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0;
+    std::string digits = prefixed ? text.substr(2) : std::string();
     bool hex = !digits.empty() && digits.size() <= 8 && digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-    if (!hex) return fail(setting.origin, "'" + text + "' is not a Java version (use 1.6 or 0x00010006)");
+    if (!hex) return fail(setting.origin, "'" + text + "' is not a Java version (use 1.8 or 0x00010008)");
     *stored = text;
     return true;
 }

@@ -60,6 +60,12 @@ bool readSections(PeImage* image, size_t count) {
         }
         image->sections.push_back(section);
     }
+    // The headers are rewritten in place, so they must end before any section.
+    for (const PeSection& section : image->sections) {
+        if (section.rawSize != 0 && section.rawOffset < image->sectionTable + count * sectionHeaderSize) {
+            return notOurs(image->source, "a section overlaps the headers");
+        }
+    }
     return true;
 }
 

@@ -29,6 +29,7 @@ struct Parser {
     const std::string& source;
     ResourceList* list;
     size_t entriesSeen = 0;
+    uint64_t bytesCopied = 0;
 
     bool damaged() { return wrapFail(source + ": the resource directory is damaged"); }
 
@@ -57,6 +58,10 @@ struct Parser {
         resource->codePage = readU32(entry + 8);
         size_t dataOffset = 0;
         if (!mapRva(context, rva, length, &dataOffset)) return damaged();
+        // Resources never share bytes; entries that do could make copies
+        // without end.
+        bytesCopied += length;
+        if (bytesCopied > file.size()) return damaged();
         resource->data.assign(file.begin() + static_cast<std::ptrdiff_t>(dataOffset),
                               file.begin() + static_cast<std::ptrdiff_t>(dataOffset + length));
         list->push_back(*resource);
