@@ -89,8 +89,8 @@ void collectStrings(const std::vector<unsigned char>& data, size_t offset, size_
         size_t nodeEnd = offset + length;
         std::u16string key;
         size_t p = offset + 6;
-        while (p + 1 < nodeEnd && readU16(&data[p]) != 0) key += static_cast<char16_t>(readU16(&data[(p += 2) - 2]));
-        p = (p + 2 + 3) & ~size_t{3};
+        for (; p + 1 < nodeEnd && readU16(&data[p]) != 0; p += 2) key += static_cast<char16_t>(readU16(&data[p]));
+        p = (p + 2 + 3) & ~size_t{3};  // past the terminator, aligned
         size_t valueBytes = type == 1 ? valueLength * 2 : valueLength;
         if (depth == 3 && type == 1 && fitsIn(nodeEnd, p, valueBytes)) {
             std::u16string value;
