@@ -24,3 +24,9 @@ target_compile_definitions(kestrel_wrap_loader_tests PRIVATE
   FIXTURE_DIR="${wrapFixtures}")
 add_dependencies(kestrel_wrap_loader_tests kestrel_wrapped_fixture kestrel_wrapped_multiple)
 gtest_discover_tests(kestrel_wrap_loader_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+
+# The native tool reads the real launcher image back.
+add_test(NAME kestrel_wrap_print_config
+         COMMAND ${KESTREL_WRAP_TOOL} --print-config ${CMAKE_CURRENT_BINARY_DIR}/wrap/wrapped.exe)
+set_tests_properties(kestrel_wrap_print_config PROPERTIES PASS_REGULAR_EXPRESSION
+  "main-class = org\\.kestrel\\.wraptest\\.Main\n.*min-java-version = 0x00010008\n.*product-name = Wrap Test\n.*# JAR files carried \\(2\\):\n#   \\\\first\\.jar  18 bytes  [0-9-]+ [0-9:.]+ UTC\n#   \\\\second\\.jar  5000 bytes .*# icon: 3 images\n# splash: 64 x 32 bitmap\n# manifest: present")

@@ -226,6 +226,7 @@ bool parseDescriptionText(const std::string& text, const std::string& fileName, 
 bool readDescriptionFile(const std::string& path, Description* description) {
     std::vector<unsigned char> bytes;
     if (!readWholeFile(path, &bytes, path)) return false;
+    description->fileName = path;
     size_t slash = path.find_last_of("/\\");
     description->baseDirectory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     return parseDescriptionText(std::string(bytes.begin(), bytes.end()), path, description);

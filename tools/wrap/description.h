@@ -38,6 +38,7 @@ const KeyInfo* findKey(const std::string& name);
 struct Description {
     std::map<std::string, Setting> values;  // by key
     std::vector<Setting> jars;
+    std::string fileName;                   // of the description file, empty without one
     std::string baseDirectory;              // of the description file; paths in it are relative to it
 };
 

@@ -27,7 +27,11 @@ void printHelp() {
         "--stats prints the time taken and the peak memory after wrapping.\n\n"
         "Keys:\n");
     for (const KeyInfo& key : descriptionKeys()) {
-        std::printf("  %-33s %s\n", key.name, key.help);
+        if (key.kind == KeyKind::message) {
+            std::printf("  %-33s message %d: %s\n", key.name, key.id, key.help);
+        } else {
+            std::printf("  %-33s %s\n", key.name, key.help);
+        }
     }
 }
 

@@ -36,20 +36,11 @@ const Setting* settingOf(const Description& description, const char* key) {
     return found == description.values.end() ? nullptr : &found->second;
 }
 
-std::string descriptionName(const Description& description) {
-    for (const auto& [key, setting] : description.values) {
-        if (!setting.origin.file.empty()) return setting.origin.file;
-    }
-    for (const Setting& jar : description.jars) {
-        if (!jar.origin.file.empty()) return jar.origin.file;
-    }
-    return "command line";
-}
-
 bool requireSetting(const Description& description, const char* key) {
     const Setting* setting = settingOf(description, key);
     if (setting != nullptr && !setting->value.empty()) return true;
-    return wrapFail(descriptionName(description) + ": " + key + ": missing (set it in the description or with --" + key + ")");
+    std::string where = description.fileName.empty() ? "command line" : description.fileName;
+    return wrapFail(where + ": " + key + ": missing (set it in the description or with --" + key + ")");
 }
 
 bool isOurExecutable(const PeImage& image) {
