@@ -36,4 +36,6 @@ for arch in i686 x86_64; do
   timeout 60 tests/rig/wine-rig.sh run "$rig" "$exe" first second
   echo "exit code: $?"
   set -e
+  echo "files beside it afterwards:"
+  (cd "$sample/$arch" && find . -mindepth 1 | sort | sed 's/^/  /')
 done
