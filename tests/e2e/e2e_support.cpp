@@ -120,7 +120,8 @@ double iconLikeness(HWND box, int iconControlId, LPCSTR systemIcon) {
     HWND control = GetDlgItem(box, iconControlId);
     RECT area;
     if (control == nullptr || !GetWindowRect(control, &area)) return 0;
-    std::vector<unsigned> shown = probe::capturePixels(area);
+    probe::bringToTop(box);
+    std::vector<unsigned> shown = probe::captureSettledPixels(area);
     int width = area.right - area.left;
     int height = area.bottom - area.top;
     if (shown.empty()) return 0;

@@ -71,12 +71,12 @@ int dialogMain(const char* areaFile, const char* doneFile) {
     while (detailsDialogWindow == nullptr && GetTickCount() - start < 10000) Sleep(10);
     HWND dialog = detailsDialogWindow;
     if (dialog == nullptr) return 3;
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Sleep(200);
+    probe::bringToTop(dialog);
     RECT area;
     GetWindowRect(GetDlgItem(dialog, detailsMessageArea), &area);
     RECT whole;
     GetWindowRect(dialog, &whole);
+    probe::captureSettledPixels(whole);
     FILE* file = fopen(areaFile, "w");
     if (file == nullptr) return 4;
     fprintf(file, "%ldx%ld+%ld+%ld %ldx%ld+%ld+%ld\n", area.right - area.left, area.bottom - area.top, area.left,

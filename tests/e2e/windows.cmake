@@ -73,7 +73,7 @@ target_compile_definitions(kestrel_e2e_tests PRIVATE
 add_dependencies(kestrel_e2e_tests ${KESTREL_E2E_FIXTURES} kestrel_e2e_reporter kestrel)
 set_target_properties(kestrel_e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${e2eBinary})
 gtest_discover_tests(kestrel_e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                     WORKING_DIRECTORY ${e2eBinary} PROPERTIES TIMEOUT 120)
+                     WORKING_DIRECTORY ${e2eBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
 
 # Steps that need a Linux tool.
 add_test(NAME e2e.ImportsOnlySystemDlls
@@ -81,4 +81,6 @@ add_test(NAME e2e.ImportsOnlySystemDlls
 add_test(NAME e2e.DetailsDialogScreenshot
          COMMAND bash ${e2eDir}/dialog_screenshot.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}
                  $<TARGET_FILE:kestrel_e2e_reporter> ${e2eBinary}/screenshot)
-set_tests_properties(e2e.DetailsDialogScreenshot PROPERTIES TIMEOUT 120)
+# Windows of tests that run side by side would cover each other on the one
+# screen: the tests that show windows take turns.
+set_tests_properties(e2e.DetailsDialogScreenshot PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)

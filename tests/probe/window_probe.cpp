@@ -142,6 +142,23 @@ std::vector<unsigned> capturePixels(const RECT& area) {
     return pixels;
 }
 
+std::vector<unsigned> captureSettledPixels(const RECT& area) {
+    std::vector<unsigned> pixels = capturePixels(area);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 1000) {
+        Sleep(20);
+        std::vector<unsigned> again = capturePixels(area);
+        if (again == pixels) break;
+        pixels = again;
+    }
+    return pixels;
+}
+
+void bringToTop(HWND window) {
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 DWORD waitForExit(HANDLE process, DWORD timeoutMs) {
     if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
         TerminateProcess(process, 1);

@@ -55,6 +55,15 @@ bool isControlVisible(HWND dialog, int controlId);
 // 0x00RRGGBB values.
 std::vector<unsigned> capturePixels(const RECT& area);
 
+// The same once the screen there has stopped changing (painting reaches the
+// screen a moment after it is done): two captures 20 ms apart agree, or 1 s
+// has passed.
+std::vector<unsigned> captureSettledPixels(const RECT& area);
+
+// Puts a top-level window above all others, so that no window of another
+// test covers it while its pixels are read.
+void bringToTop(HWND window);
+
 // Waits for the process to end; returns its exit code, or STILL_ACTIVE after
 // the timeout (the process is then terminated).
 DWORD waitForExit(HANDLE process, DWORD timeoutMs);

@@ -44,17 +44,12 @@ public:
 
     // The screen pixels of the message area, once the dialog has painted.
     std::vector<unsigned> messagePixels(RECT* area) const {
-        RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        probe::bringToTop(dialog_);
         GetWindowRect(GetDlgItem(dialog_, detailsMessageArea), area);
-        // The painting reaches the screen a moment later; wait until it is stable.
-        std::vector<unsigned> pixels = probe::capturePixels(*area);
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            Sleep(20);
-            std::vector<unsigned> again = probe::capturePixels(*area);
-            if (again == pixels && inked(pixels)) break;
-            pixels = again;
-        }
-        return pixels;
+        // Wait for the text to reach the screen, then for it to settle.
+        DWORD start = GetTickCount();
+        while (!inked(probe::capturePixels(*area)) && GetTickCount() - start < 2000) Sleep(10);
+        return probe::captureSettledPixels(*area);
     }
 
 private:
