@@ -25,11 +25,16 @@ void expectSecondInstanceBox(Process& launcher) {
     EXPECT_EQ(launcher.exitCode(), 0u);
 }
 
-class OddCommandLine : public testing::TestWithParam<std::string> {};
+struct CommandLineCase {
+    const char* name;
+    std::string arguments;
+};
+
+class OddCommandLine : public testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(OddCommandLine, IsSplitWithoutHarm) {
     HeldMutex firstInstance(e2e::mutexNameOf("Plain"));
-    Process launcher(e2e::fixturePath("plain"), GetParam());
+    Process launcher(e2e::fixturePath("plain"), GetParam().arguments);
     expectSecondInstanceBox(launcher);
 }
 
@@ -40,15 +45,15 @@ std::string repeated(const std::string& piece, size_t times) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInput, OddCommandLine, testing::Values(
-    std::string(32000, 'x'),
-    repeated("a ", 16000),
-    std::string(999, '"'),
-    std::string(1000, '"'),
-    "\"unterminated quote",
-    "word \"unterminated and spaces   ",
-    "\" \" \"",
-    repeated(" ", 5000) + "\""),
-    [](const testing::TestParamInfo<std::string>& info) { return "Case" + std::to_string(info.index); });
+    CommandLineCase{"OneWordOf32000", std::string(32000, 'x')},
+    CommandLineCase{"SixteenThousandArguments", repeated("a ", 16000)},
+    CommandLineCase{"OddNumberOfQuotes", std::string(999, '"')},
+    CommandLineCase{"EvenNumberOfQuotes", std::string(1000, '"')},
+    CommandLineCase{"UnterminatedQuote", "\"unterminated quote"},
+    CommandLineCase{"UnterminatedQuoteEndingInSpaces", "word \"unterminated and spaces   "},
+    CommandLineCase{"LoneQuotes", "\" \" \""},
+    CommandLineCase{"SpacesThenAQuote", "x" + repeated(" ", 5000) + "\""}),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 TEST(BadInput, TenThousandCharacterSettingsAndAnOverlongMainClass) {
     // Only the first 255 characters of the main class survive: the mutex the

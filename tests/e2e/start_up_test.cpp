@@ -64,6 +64,7 @@ TEST(StartUp, ServiceOnlyWithoutServiceNameIsAnOrdinaryLaunch) {
 // The service-only fixture shows its box on every ordinary launch, whatever
 // else runs, so a box tells an ordinary launch from a cleanup run.
 struct SwitchCase {
+    const char* name;
     const char* arguments;
     bool cleanup;
 };
@@ -83,15 +84,15 @@ TEST_P(CleanupSwitch, ChoosesTheRoleByExactSlots) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, CleanupSwitch, testing::Values(
-    SwitchCase{"-ksremovetemporaryjarfiles 0", true},
-    SwitchCase{"-ksremovetemporaryjarfiles not-a-number", true},
-    SwitchCase{"\"-ksremovetemporaryjarfiles\" 0", true},
-    SwitchCase{"-ksremovetemporaryjarfiles", false},
-    SwitchCase{"-ksremovetemporaryjarfiles 0 more", false},
-    SwitchCase{"-ksremovetemporaryjarfiles  0", false},
-    SwitchCase{"-KSREMOVETEMPORARYJARFILES 0", false},
-    SwitchCase{"-ksremovetemporaryjarfilesx 0", false}),
-    [](const testing::TestParamInfo<SwitchCase>& info) { return "Case" + std::to_string(info.index); });
+    SwitchCase{"ThreeSlots", "-ksremovetemporaryjarfiles 0", true},
+    SwitchCase{"ThreeSlotsNoNumber", "-ksremovetemporaryjarfiles not-a-number", true},
+    SwitchCase{"ThreeSlotsQuoted", "\"-ksremovetemporaryjarfiles\" 0", true},
+    SwitchCase{"TwoSlots", "-ksremovetemporaryjarfiles", false},
+    SwitchCase{"FourSlots", "-ksremovetemporaryjarfiles 0 more", false},
+    SwitchCase{"FourSlotsByTwoSpaces", "-ksremovetemporaryjarfiles  0", false},
+    SwitchCase{"Capitals", "-KSREMOVETEMPORARYJARFILES 0", false},
+    SwitchCase{"LongerWord", "-ksremovetemporaryjarfilesx 0", false}),
+    [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 struct PriorityCase {
     const char* fixture;
@@ -149,6 +150,8 @@ TEST(StartUp, IniFileIsFoundBesideTheExecutableNotInTheLaunchDirectory) {
     EXPECT_EQ(besideExecutable.exitCode, 0);
     std::string trace = besideExecutable.output;
     DeleteFileA(besideExe.c_str());
+    DeleteFileA((launchDirectory + "\\kestrel-e2e.ini").c_str());
+    RemoveDirectoryA(launchDirectory.c_str());
     EXPECT_EQ(profileReads(trace), "JvmOptions AppOptions StaticOptions StdOutFile StdErrFile ShowConsole ");
     std::string expectedPath = besideExe;
     std::string escaped;

@@ -72,7 +72,7 @@ target_compile_definitions(kestrel_e2e_tests PRIVATE
   KESTREL_E2E_RIG_DIR="${KESTREL_RIG_DIR}")
 add_dependencies(kestrel_e2e_tests ${KESTREL_E2E_FIXTURES} kestrel_e2e_reporter kestrel)
 set_target_properties(kestrel_e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${e2eBinary})
-gtest_discover_tests(kestrel_e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+gtest_discover_tests(kestrel_e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                      WORKING_DIRECTORY ${e2eBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
 
 # Steps that need a Linux tool.
