@@ -32,8 +32,8 @@ TEST(StartUp, SecondInstanceShowsTheErrorBoxAndEndsWithZero) {
     Box box = launcher.waitForBox("Error");
     ASSERT_NE(box.handle, nullptr);
     EXPECT_EQ(box.text, alreadyRunning);
-    EXPECT_GT(e2e::iconLikeness(box.handle, messageBoxIcon, IDI_ERROR),
-              e2e::iconLikeness(box.handle, messageBoxIcon, IDI_INFORMATION));
+    EXPECT_GT(e2e::iconLikeness(box.handle, messageBoxIcon, IDI_ERROR), 0.95);
+    EXPECT_LT(e2e::iconLikeness(box.handle, messageBoxIcon, IDI_INFORMATION), 0.8);
     probe::pressButton(box.handle, IDOK);
     EXPECT_EQ(launcher.exitCode(), 0u);
 }
@@ -49,8 +49,8 @@ TEST(StartUp, ServiceOnlyExecutableShowsTheInformationBox) {
     Box box = launcher.waitForBox("Information");
     ASSERT_NE(box.handle, nullptr);
     EXPECT_EQ(box.text, serviceOnly);
-    EXPECT_GT(e2e::iconLikeness(box.handle, messageBoxIcon, IDI_INFORMATION),
-              e2e::iconLikeness(box.handle, messageBoxIcon, IDI_ERROR));
+    EXPECT_GT(e2e::iconLikeness(box.handle, messageBoxIcon, IDI_INFORMATION), 0.95);
+    EXPECT_LT(e2e::iconLikeness(box.handle, messageBoxIcon, IDI_ERROR), 0.8);
     probe::pressButton(box.handle, IDOK);
     EXPECT_EQ(launcher.exitCode(), 0u);
 }
