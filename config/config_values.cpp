@@ -1,7 +1,6 @@
 #include "config/config_values.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +17,13 @@ char unscrambleArea[unscrambleAreaSize];
 
 int hexDigitValue(char c) {
     return c <= '9' ? c - 48 : c - 55;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 bool isBlank(char c) {
@@ -44,10 +50,21 @@ int configInteger(const char* text) {
     return static_cast<int>(value);
 }
 
+// The C library's scanf would pull its whole floating-point machinery into the
+// launcher for this one reading, so "%x" is read by hand: blanks, a sign, an
+// optional "0x", hex digits, with the same wrap-around as the C library.
 unsigned configHexNumber(const char* text) {
+    while (isBlank(*text)) ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
     unsigned value = 0;
-    if (sscanf(text, "%x", &value) != 1) return 0;
-    return value;
+    for (;; ++text) {
+        int digit = hexDigit(*text);
+        if (digit < 0) break;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return negative ? 0u - value : value;
 }
 
 const char* unscrambleHexText(const char* hexText) {

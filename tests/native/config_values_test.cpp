@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -33,6 +34,12 @@ TEST(ConfigValues, HexNumbers) {
     EXPECT_EQ(configHexNumber("00010006"), 65542u);
     EXPECT_EQ(configHexNumber(""), 0u);
     EXPECT_EQ(configHexNumber("zz"), 0u);
+    // The reading agrees with the C library's "%x".
+    for (const char* text : {" \t0X1aF", "+ff", "-1", "-0x10", "123456789", "0x", "0xg", "7fffffffz", "x1", "  "}) {
+        unsigned expected = 0;
+        if (sscanf(text, "%x", &expected) != 1) expected = 0;
+        EXPECT_EQ(configHexNumber(text), expected) << text;
+    }
 }
 
 TEST(ConfigValues, ScrambleRoundTrip) {

@@ -1,5 +1,8 @@
 #include "window_probe.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace probe {
 
 namespace {
@@ -67,6 +70,95 @@ void pressButton(HWND dialog, int controlId) {
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, controlId)));
 }
 
+HWND focusedControl(HWND dialog) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    if (GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr) return info.hwndFocus;
+    return dialog;
+}
+
+void pressKey(HWND dialog, UINT virtualKey) {
+    HWND target = focusedControl(dialog);
+    LPARAM scanCode = static_cast<LPARAM>(MapVirtualKeyA(virtualKey, 0)) << 16;
+    PostMessageA(target, WM_KEYDOWN, virtualKey, scanCode | 1);
+    PostMessageA(target, WM_KEYUP, virtualKey, scanCode | 1 | (1u << 30) | (1u << 31));
+}
+
+void pressAltF4(HWND dialog) {
+    HWND target = focusedControl(dialog);
+    // Bit 29 is the context code: Alt is held.
+    LPARAM scanCode = static_cast<LPARAM>(MapVirtualKeyA(VK_F4, 0)) << 16;
+    PostMessageA(target, WM_SYSKEYDOWN, VK_F4, scanCode | 1 | (1 << 29));
+    PostMessageA(target, WM_SYSKEYUP, VK_F4, scanCode | 1 | (1 << 29) | (1u << 30) | (1u << 31));
+}
+
+void pressCloseBox(HWND window) {
+    PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+bool waitUntilGone(HWND window, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    while (IsWindow(window) && IsWindowVisible(window)) {
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+bool isControlVisible(HWND dialog, int controlId) {
+    HWND control = GetDlgItem(dialog, controlId);
+    return control != nullptr && (GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+std::vector<unsigned> capturePixels(const RECT& area) {
+    int width = area.right - area.left;
+    int height = area.bottom - area.top;
+    std::vector<unsigned> pixels;
+    if (width <= 0 || height <= 0) return pixels;
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr) {
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+        GdiFlush();
+        const unsigned* row = static_cast<const unsigned*>(bits);
+        pixels.assign(row, row + static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (unsigned& pixel : pixels) pixel &= 0xFFFFFF;
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+std::vector<unsigned> captureSettledPixels(const RECT& area) {
+    std::vector<unsigned> pixels = capturePixels(area);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 1000) {
+        Sleep(20);
+        std::vector<unsigned> again = capturePixels(area);
+        if (again == pixels) break;
+        pixels = again;
+    }
+    return pixels;
+}
+
+void bringToTop(HWND window) {
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 DWORD waitForExit(HANDLE process, DWORD timeoutMs) {
     if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
         TerminateProcess(process, 1);
@@ -84,6 +176,65 @@ bool startProcess(const std::string& commandLine, const char* currentDirectory, 
     std::string line = commandLine;
     return CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, currentDirectory, &startup,
                           info) != FALSE;
+}
+
+std::string linuxPath(const std::string& windowsPath) {
+    std::string path = windowsPath;
+    if (path.size() >= 2 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':') path.erase(0, 2);
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    return path;
+}
+
+int runLinuxCommand(const std::string& command, DWORD timeoutMs) {
+    // The current directory, on Wine's Z: drive, holds the hand-over files.
+    char directory[MAX_PATH];
+    GetCurrentDirectoryA(sizeof directory, directory);
+    char doneFile[MAX_PATH];
+    if (GetTempFileNameA(directory, "lx", 0, doneFile) == 0) return -1;
+    DeleteFileA(doneFile);
+    std::string script = "(" + command + "); echo $? > '" + linuxPath(doneFile) + "'";
+    // Hand the script over in a file: no quoting of it on the command line.
+    std::string scriptFile = std::string(doneFile) + ".sh";
+    FILE* file = fopen(scriptFile.c_str(), "wb");
+    if (file == nullptr) return -1;
+    fputs(script.c_str(), file);
+    fclose(file);
+    std::string line = "Z:\\bin\\sh \"" + linuxPath(scriptFile) + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        DeleteFileA(scriptFile.c_str());
+        return -1;
+    }
+    if (info.hThread != nullptr) CloseHandle(info.hThread);
+    if (info.hProcess != nullptr) CloseHandle(info.hProcess);
+    int status = -1;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        std::string done = readFile(doneFile);
+        if (!done.empty() && done.back() == '\n') {
+            status = atoi(done.c_str());
+            break;
+        }
+        Sleep(10);
+    }
+    DeleteFileA(doneFile);
+    DeleteFileA(scriptFile.c_str());
+    return status;
+}
+
+std::string readFile(const std::string& path) {
+    std::string content;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr) return content;
+    char chunk[4096];
+    size_t count;
+    while ((count = fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, count);
+    fclose(file);
+    return content;
 }
 
 std::string describeScreen() {

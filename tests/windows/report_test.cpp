@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/probe/window_probe.h"
 #include "ui/report.h"
@@ -17,10 +19,21 @@ struct Box {
 };
 
 // Runs report on a second thread and reads the box it shows in this process.
-Box captureBox(const std::function<void()>& report, DWORD timeoutMs = 10000) {
+// A report that returns has shown nothing (a box blocks until it is closed).
+Box captureBox(const std::function<void()>& report) {
     Box box;
-    std::thread reporter(report);
-    HWND window = probe::waitForWindow(GetCurrentProcessId(), nullptr, timeoutMs);
+    std::atomic<bool> returned{false};
+    std::thread reporter([&] {
+        report();
+        returned = true;
+    });
+    HWND window = nullptr;
+    DWORD start = GetTickCount();
+    while (!returned && window == nullptr && GetTickCount() - start < 10000) {
+        std::vector<probe::WindowInfo> windows = probe::topWindows(GetCurrentProcessId());
+        if (!windows.empty()) window = windows.front().handle;
+        else Sleep(5);
+    }
     if (window != nullptr) {
         box.shown = true;
         box.title = probe::windowText(window);
@@ -66,9 +79,9 @@ TEST(Report, LongTextsAreCutNotOverflowed) {
 
 TEST(Report, DisabledErrorsShowNothingButInformation) {
     errorsEnabled = false;
-    Box error = captureBox([] { reportError("hidden"); }, 1000);
-    Box system = captureBox([] { reportSystemError("hidden"); }, 1000);
-    Box last = captureBox([] { reportLastError(); }, 1000);
+    Box error = captureBox([] { reportError("hidden"); });
+    Box system = captureBox([] { reportSystemError("hidden"); });
+    Box last = captureBox([] { reportLastError(); });
     Box info = captureBox([] { reportInfo("shown"); });
     errorsEnabled = true;
     EXPECT_FALSE(error.shown);

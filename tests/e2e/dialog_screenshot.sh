@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# dialog_screenshot.sh RIG_SCRIPT RIG_DIR REPORTER OUTDIR: shows dialog 101
+# with a long path as its message, takes a screenshot of the X display as a
+# user would see it, and checks that the message is painted in the area of
+# the hidden static control, on one line.
+set -euo pipefail
+rigScript=$1 rigDir=$2 reporter=$3 out=$4
+mkdir -p "$out"
+rm -f "$out/area.txt" "$out/done" "$out/screen.png"
+eval "$("$rigScript" env "$rigDir" | sed 's/^/export /')"
+
+"$rigScript" run "$rigDir" "$reporter" dialog "$(winepath -w "$out/area.txt")" "$(winepath -w "$out/done")" &
+reporterPid=$!
+finish() { touch "$out/done"; }
+trap finish EXIT
+
+for _ in $(seq 200); do
+    [ -s "$out/area.txt" ] && break
+    sleep 0.05
+done
+[ -s "$out/area.txt" ] || { echo "dialog 101 did not appear"; exit 1; }
+read -r area dialog <"$out/area.txt"
+import -display "$DISPLAY" -window root "$out/screen.png"
+touch "$out/done"
+wait "$reporterPid" || { echo "the reporter failed: $?"; exit 1; }
+
+# Dark pixels of the message area: the painted text.
+convert "$out/screen.png" -crop "$area" +repage -colorspace gray -threshold 50% -negate "$out/message.png"
+read -r width height <<<"$(identify -format '%w %h' "$out/message.png")"
+# The bounding box of the painted text.
+read -r textWidth textHeight textX textY <<<"$(convert "$out/message.png" -format '%@' info: | tr 'x+' '  ')"
+echo "message area $area of dialog $dialog: text box ${textWidth}x$textHeight+$textX+$textY"
+# One line, vertically centred; a path too long for the area is shortened in
+# the middle, so the text reaches from the left edge nearly to the right one.
+awk -v tw="$textWidth" -v th="$textHeight" -v ty="$textY" -v w="$width" -v h="$height" 'BEGIN {
+    centre = ty + th / 2
+    exit !(th >= 5 && th <= h / 2 && centre > h / 3 && centre < 2 * h / 3 && tw >= w * 0.9)
+}' || { echo "the message is not painted as one shortened line in the middle of its area"; exit 1; }
