@@ -26,7 +26,10 @@ bool isCleanupCommandLine(int count, char** vector) {
 }
 
 bool captureLaunchDirectory() {
-    if (GetCurrentDirectoryA(sizeof launchDirectory, launchDirectory) == 0) {
+    // A directory longer than the buffer comes back as its needed size, with
+    // nothing stored: as unreadable as a failed call.
+    DWORD length = GetCurrentDirectoryA(sizeof launchDirectory, launchDirectory);
+    if (length == 0 || length >= sizeof launchDirectory) {
         reportSystemError(messageText(fileAccessMessage), "CURRENT_DIR");
         return false;
     }
