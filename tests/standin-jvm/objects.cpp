@@ -348,7 +348,10 @@ Class* loadClass(Thread& thread, const std::string& name) {
     std::string error;
     std::shared_ptr<Script> script = parseScript(name, content, error);
     if (!script) {
-        throwNew(thread, "java/lang/ClassFormatError", where + ": " + error);
+        if (error.find("(wrong name: ") != std::string::npos)
+            throwNew(thread, "java/lang/NoClassDefFoundError", error);
+        else
+            throwNew(thread, "java/lang/ClassFormatError", where + ": " + error);
         return nullptr;
     }
     trace("load-class %s from %s", name.c_str(), where.c_str());

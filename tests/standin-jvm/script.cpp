@@ -268,7 +268,7 @@ std::shared_ptr<Script> parseScript(const std::string& className, const std::str
         return nullptr;
     }
     if (line.size() > 14 && line.substr(14) != className) {
-        error = "wrong name: " + line.substr(14);
+        error = className + " (wrong name: " + line.substr(14) + ")";
         return nullptr;
     }
     auto script = std::make_shared<Script>();

@@ -40,6 +40,10 @@ jint JNICALL vfprintfHook(FILE*, const char* format, va_list arguments) {
     return length;
 }
 
+jint vfprintfHookWithoutJniCall(FILE* stream, const char* format, va_list arguments) {
+    return vfprintfHook(stream, format, arguments);
+}
+
 void JNICALL exitHook(jint status) {
     say("exit-hook %ld\n", static_cast<long>(status));
     ExitProcess(static_cast<UINT>(status));
@@ -241,6 +245,8 @@ int childMain(int count, char** steps) {
             std::vector<JavaVMOption> options;
             for (const std::string& text : optionTexts) options.push_back({const_cast<char*>(text.c_str()), nullptr});
             if (hooks.find('v') != std::string::npos) options.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(vfprintfHook)});
+            if (hooks.find('c') != std::string::npos)
+                options.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(vfprintfHookWithoutJniCall)});
             if (hooks.find('a') != std::string::npos) options.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(abortHook)});
             if (hooks.find('e') != std::string::npos) options.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(exitHook)});
             JavaVMInitArgs initArguments{JNI_VERSION_1_2, static_cast<jint>(options.size()), options.data(), ignore};
@@ -382,6 +388,13 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entrie
     return out;
 }
 
+std::string besideTests(const std::string& name) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path = self;
+    return path.substr(0, path.rfind('\\') + 1) + name;
+}
+
 struct ChildRun {
     DWORD exitCode = 0;
     std::string out;
@@ -514,6 +527,9 @@ TEST_F(StandinVm, MainClassComesOnlyFromTheClassPath) {
                           "Caused by: java.lang.ClassNotFoundException: com.example.Stray\r\n");
     EXPECT_HAS(child.err, "java.lang.NoClassDefFoundError: com.example.Main\r\n");
 
+    ChildRun jarTool = run({"-Djava.class.path=" + besideTests("standin-sample.jar"), "create", "main=com/example/Sample"});
+    EXPECT_HAS(jarTool.out, "from a jar made by the jar tool\r\nmain=returned\n");
+
     ChildRun withoutClassPath = run({"create", "main=com/example/Here"});
     EXPECT_HAS(withoutClassPath.out, "from the current directory\r\nmain=returned\n");
 }
@@ -529,7 +545,7 @@ TEST_F(StandinVm, BadClassFilesAreReported) {
     EXPECT_HAS(child.err, "java.lang.ClassFormatError: ");
     EXPECT_HAS(child.err, "Bytecode.class: not a scripted class");
     EXPECT_HAS(child.err, "Broken.class: line 2: unknown command frobnicate");
-    EXPECT_HAS(child.err, "Renamed.class: wrong name: com/example/Other");
+    EXPECT_HAS(child.err, "java.lang.NoClassDefFoundError: com/example/Renamed (wrong name: com/example/Other)\r\n");
     EXPECT_HAS(child.err, "java.lang.NoSuchMethodError: static Lcom/example/NoMain;.main([Ljava/lang/String;)V\r\n");
     EXPECT_HAS(child.err, "java.lang.NoSuchMethodError: static Lcom/example/InstanceMain;.main([Ljava/lang/String;)V\r\n");
     EXPECT_HAS(child.out, "main=class-missing\n");
@@ -629,6 +645,9 @@ TEST_F(StandinVm, StreamsOpenFilesAndPipesByName) {
     EXPECT_EQ(readFile(path("err.log")), "old err content\r\nto err\r\n");
     EXPECT_HAS(files.out, "redirect=done\nredirect=done\nmain=returned\n");
 
+    ChildRun console = run({"-Djava.class.path=.", "create", "out=CONOUT$", "err=CONOUT$", "main=com/example/Main"});
+    EXPECT_HAS(console.out, "redirect=done\nredirect=done\nmain=returned\n");
+
     ChildRun piped = run({"-Djava.class.path=.", "create", "pipe", "main=com/example/Main", "read-pipe"});
     EXPECT_HAS(piped.out, "pipe \"to out\\r\\n\"\n");
     EXPECT_EQ(piped.err, "to err\r\n");
@@ -676,6 +695,14 @@ TEST_F(StandinVm, MisuseEndsTheProcessWithAMessage) {
         EXPECT_LACKS(child.out, "end\n");
     }
 }
+
+#if defined(__i386__)
+TEST_F(StandinVm, VfprintfHookWithoutJniCallIsCaught) {
+    ChildRun child = run({"-Xfoo", "hooks=cae", "create"});
+    EXPECT_EQ(child.exitCode, 86u);
+    EXPECT_HAS(child.err, "stand-in JVM: the vfprintf hook left 12 bytes on the stack");
+}
+#endif
 
 TEST_F(StandinVm, TraceRecordsTheCallsInOrder) {
     script("com\\example\\Main.class", "out hello\n");

@@ -340,6 +340,43 @@ jint createVm(JavaVM** vm, void** environment, JavaVMInitArgs* arguments) {
     return JNI_OK;
 }
 
+#if defined(__i386__)
+// Calls the hook as __stdcall and measures the stack around the call: a hook
+// that is not declared JNICALL leaves its three arguments behind, which would
+// corrupt the caller's stack in a real VM.
+jint callVfprintfHook(const char* format, va_list arguments) {
+    struct {
+        void* function;
+        void* stream;
+        const void* format;
+        void* arguments;
+        long moved;
+        long result;
+    } call{reinterpret_cast<void*>(vfprintfHook), stderr, format, arguments, 0, 0};
+    __asm__ volatile(
+        "movl %%esp, %%esi\n\t"
+        "pushl 12(%%ebx)\n\t"
+        "pushl 8(%%ebx)\n\t"
+        "pushl 4(%%ebx)\n\t"
+        "call *(%%ebx)\n\t"
+        "movl %%eax, 20(%%ebx)\n\t"
+        "movl %%esp, %%eax\n\t"
+        "subl %%esi, %%eax\n\t"
+        "movl %%eax, 16(%%ebx)\n\t"
+        "movl %%esi, %%esp\n\t"
+        :
+        : "b"(&call)
+        : "eax", "ecx", "edx", "esi", "memory", "cc");
+    if (call.moved != 0) {
+        vfprintfHook = nullptr;
+        misuse("the vfprintf hook left %ld bytes on the stack: it must be declared JNICALL (__stdcall)", -call.moved);
+    }
+    return call.result;
+}
+#else
+jint callVfprintfHook(const char* format, va_list arguments) { return vfprintfHook(stderr, format, arguments); }
+#endif
+
 }  // namespace
 
 Thread* currentThread() { return static_cast<Thread*>(TlsGetValue(threadSlot)); }
@@ -446,8 +483,6 @@ void fatalError(const std::string& text) {
     vmPrintf("#  Internal Error (standin), pid=%lu, tid=%lu\n", GetCurrentProcessId(), GetCurrentThreadId());
     vmPrintf("#  %s\n", text.c_str());
     vmPrintf("#\n");
-    vmPrintf("# JRE version: %s (17.0.0)\n", "Kestrel stand-in VM");
-    vmPrintf("#\n");
     abortVm();
 }
 
@@ -476,7 +511,7 @@ jint vmPrintf(const char* format, ...) {
     va_start(arguments, format);
     jint result;
     if (vfprintfHook) {
-        result = vfprintfHook(stderr, format, arguments);
+        result = callVfprintfHook(format, arguments);
     } else {
         result = vfprintf(stderr, format, arguments);
         fflush(stderr);
