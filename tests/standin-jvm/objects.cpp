@@ -326,7 +326,9 @@ bool isSubclass(Class* type, Class* ancestor) {
     return false;
 }
 
-Class* loadClass(Thread& thread, const std::string& name) {
+namespace {
+
+Class* loadClassOnce(Thread& thread, const std::string& name) {
     if (Class* type = findLoadedClass(name)) return type;
     bool illegal = name.empty() || name.find('.') != std::string::npos || name[0] == '[' || name[0] == '/' ||
                    name.back() == '/';
@@ -360,6 +362,17 @@ Class* loadClass(Thread& thread, const std::string& name) {
     addMethod(type, "<init>", "()V", false, objectInit);
     if (mainForm(*script) != "none")
         addMethod(type, "main", "([Ljava/lang/String;)V", mainForm(*script) == "static", nullptr);
+    return type;
+}
+
+}  // namespace
+
+// One class loads at a time, so that racing threads define it once.
+Class* loadClass(Thread& thread, const std::string& name) {
+    static SRWLOCK loadLock = SRWLOCK_INIT;
+    AcquireSRWLockExclusive(&loadLock);
+    Class* type = loadClassOnce(thread, name);
+    ReleaseSRWLockExclusive(&loadLock);
     return type;
 }
 

@@ -96,7 +96,6 @@ const std::vector<std::wstring>& classPath();
 [[noreturn]] void misuse(const char* format, ...);
 jint vmPrintf(const char* format, ...);
 void trace(const char* format, ...);
-bool vmDestroyed();
 Object*& standardOut();
 Object*& standardErr();
 

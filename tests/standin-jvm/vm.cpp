@@ -432,8 +432,6 @@ std::string nextThreadName() {
 
 JavaVM* javaVm() { return &theVm; }
 
-bool vmDestroyed() { return state == VmState::destroyed; }
-
 std::string property(const std::string& key, bool* found) {
     AcquireSRWLockShared(&vmLock);
     auto entry = properties.find(key);
