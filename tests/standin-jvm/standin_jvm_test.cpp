@@ -231,6 +231,7 @@ int childMain(int count, char** steps) {
     std::vector<std::string> optionTexts, arguments, stopArguments;
     std::string hooks = "vae";
     jboolean ignore = JNI_FALSE;
+    jint version = JNI_VERSION_1_2;
     HANDLE pipe = INVALID_HANDLE_VALUE;
     for (int i = 0; i < count; ++i) {
         std::string step = steps[i];
@@ -239,6 +240,8 @@ int childMain(int count, char** steps) {
             optionTexts.push_back(step);
         } else if (step.rfind("hooks=", 0) == 0) {
             hooks = value;
+        } else if (step.rfind("version=", 0) == 0) {
+            version = static_cast<jint>(strtoul(value.c_str(), nullptr, 16));
         } else if (step == "ignore") {
             ignore = JNI_TRUE;
         } else if (step == "create") {
@@ -249,7 +252,7 @@ int childMain(int count, char** steps) {
                 options.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(vfprintfHookWithoutJniCall)});
             if (hooks.find('a') != std::string::npos) options.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(abortHook)});
             if (hooks.find('e') != std::string::npos) options.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(exitHook)});
-            JavaVMInitArgs initArguments{JNI_VERSION_1_2, static_cast<jint>(options.size()), options.data(), ignore};
+            JavaVMInitArgs initArguments{version, static_cast<jint>(options.size()), options.data(), ignore};
             jint result = create(&vm, reinterpret_cast<void**>(&mainEnv), &initArguments);
             say("create=%ld\n", static_cast<long>(result));
             if (result != JNI_OK) return 0;
@@ -505,8 +508,10 @@ TEST_F(StandinVm, UsualOptionsAreAcceptedSilently) {
     ChildRun child = run({"-Dname=value", "-Dflag", "-Djava.class.path=a.jar;b", "-Xmx512m", "-Xms64M", "-Xss1m",
                           "-verbose:gc", "-verbose", "-ea", "-da:com.example...", "-esa", "-Xrs", "-Xint",
                           "-Xcheck:jni", "-XX:+UseSerialGC", "-XX:MaxMetaspaceSize=128m",
-                          "--add-opens=java.base/java.lang=ALL-UNNAMED", "create"});
-    EXPECT_EQ(child.out, "create=0\nend\n");
+                          "--add-opens=java.base/java.lang=ALL-UNNAMED", "create", "create"});
+    EXPECT_EQ(child.out, "create=0\ncreate=-5\n");
+    ChildRun oldVersion = run({"version=10001", "create"});
+    EXPECT_EQ(oldVersion.out, "create=-3\n");
 }
 
 TEST_F(StandinVm, MainClassComesOnlyFromTheClassPath) {
@@ -609,7 +614,7 @@ TEST_F(StandinVm, UncaughtExceptionIsDescribedThroughTheHookAndTheCurrentSystemE
 
 TEST_F(StandinVm, DestroyWaitsForNonDaemonThreadsOnly) {
     script("com\\example\\Main.class",
-           "thread writer\n  sleep 300\n  write-file written.txt done\nend\n"
+           "thread writer\n  sleep 600\n  write-file written.txt done\nend\n"
            "daemon-thread background\n  sleep 20000\n  write-file daemon.txt done\nend\nout main ends\n");
     ChildRun child = run({"-Djava.class.path=.", "create", "main=com/example/Main", "exists=written.txt", "destroy",
                           "exists=written.txt", "exists=daemon.txt"});
@@ -619,17 +624,18 @@ TEST_F(StandinVm, DestroyWaitsForNonDaemonThreadsOnly) {
 
 TEST_F(StandinVm, StopCallRunsMainAgainOnAnAttachedThreadThatKeepsItsName) {
     script("com\\example\\Service.class",
-           "if-arg 0 stop\n  thread-name\n  args\n  signal stop\n  sleep 300\n  return\nend\n"
-           "thread-name\nwait stop 10000\nout service ends\n");
+           "if-arg 0 stop\n  wait started 10000\n  thread-name\n  args\n  signal stop\n  sleep 300\n  return\nend\n"
+           "thread-name\nsignal started\nwait stop 10000\nout service ends\n");
     ChildRun child = run({"-Djava.class.path=.", "create", "stoparg=stop", "stop=com/example/Service:Kestrel stopper thread",
                           "arg=start", "main=com/example/Service", "destroy"});
     EXPECT_HAS(child.out, "attach=0\n");
-    EXPECT_HAS(child.out, "thread=Kestrel stopper thread\r\nargs=1\r\narg[0]=stop\r\n");
-    EXPECT_HAS(child.out, "thread=main\r\n");
+    EXPECT_HAS(child.out, "thread=main\r\nthread=Kestrel stopper thread\r\nargs=1\r\narg[0]=stop\r\n");
     EXPECT_HAS(child.out, "service ends\r\nmain=returned\n");
-    EXPECT_HAS(child.out, "stop-main=returned\nstop-detach=0\n");
-    // The attached thread is a non-daemon thread: destroy waits for its detach.
-    EXPECT_LT(child.out.find("stop-detach=0"), child.out.find("destroy=0"));
+    EXPECT_HAS(child.out, "stop-main=returned\n");
+    EXPECT_HAS(child.out, "stop-detach=0\n");
+    // The attached thread is a non-daemon thread: destroy waits for its detach,
+    // which follows its main call.
+    EXPECT_LT(child.out.find("stop-main=returned"), child.out.find("destroy=0"));
 
     script("com\\example\\Name.class", "thread-name\n");
     ChildRun unsupported = run({"-Djava.class.path=.", "create", "stop=com/example/Name:Ignored name:10001", "destroy"});

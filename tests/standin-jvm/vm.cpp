@@ -290,7 +290,9 @@ jint JNICALL getEnvironment(JavaVM*, void** environment, jint version) {
 jint createVm(JavaVM** vm, void** environment, JavaVMInitArgs* arguments) {
     if (state == VmState::running) return JNI_EEXIST;
     if (state == VmState::destroyed) return JNI_ERR;
-    if (!arguments) misuse("JNI_CreateJavaVM called without arguments");
+    if (!vm || !environment || !arguments) misuse("JNI_CreateJavaVM called with a null pointer");
+    *vm = nullptr;
+    *environment = nullptr;
     tracePath.clear();
     if (const wchar_t* path = _wgetenv(L"KESTREL_STANDIN_TRACE")) tracePath = path;
     trace("create version=0x%08lx options=%ld ignoreUnrecognized=%d", static_cast<long>(arguments->version),
@@ -301,7 +303,10 @@ jint createVm(JavaVM** vm, void** environment, JavaVMInitArgs* arguments) {
         trace("option %ld %s%s", static_cast<long>(i), ansiToUtf8(option.optionString).c_str(),
               option.extraInfo ? " +extraInfo" : "");
     }
-    if (!isSupportedVersion(arguments->version)) return JNI_EVERSION;
+    if (!isSupportedVersion(arguments->version)) {
+        trace("created result=%ld", static_cast<long>(JNI_EVERSION));
+        return JNI_EVERSION;
+    }
     vfprintfHook = nullptr;
     exitHook = nullptr;
     abortHook = nullptr;
