@@ -610,6 +610,14 @@ TEST_F(StandinVm, UncaughtExceptionIsDescribedThroughTheHookAndTheCurrentSystemE
     EXPECT_EQ(readFile(path("errors.log")), "java.lang.IllegalStateException: boom\r\n"
                                             "\tat com.example.Main.main(Main.java:3)\r\n");
     EXPECT_EQ(child.err, "");
+
+    script("com\\example\\Worker.class", "thread worker\n  throw java/lang/RuntimeException oops\nend\n");
+    ChildRun worker = run({"-Djava.class.path=.", "create", "err=worker.log", "main=com/example/Worker", "destroy"});
+    EXPECT_HAS(worker.out, "main=returned\n");
+    EXPECT_LACKS(worker.out, "vfprintf");
+    EXPECT_EQ(readFile(path("worker.log")), "Exception in thread \"worker\" java.lang.RuntimeException: oops\r\n"
+                                            "\tat com.example.Worker.lambda$main$2(Worker.java:3)\r\n"
+                                            "\tat java.base/java.lang.Thread.run(Thread.java:833)\r\n");
 }
 
 TEST_F(StandinVm, DestroyWaitsForNonDaemonThreadsOnly) {
