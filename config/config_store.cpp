@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/extract.h"
 #include "config/config_values.h"
 #include "config/launcher_config.h"
 
@@ -120,6 +121,8 @@ void loadConfiguration() {
     for (int id : messageOrder) loadText(&config.messages[(id - firstMessageId) / 16], id);
 
     if (config.iniFileName[0] != '\0') applyIniOverrides();
+
+    extractArchive();
 }
 
 void applyIniOverrides() {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "archive/cleanup.h"
 #include "config/config_store.h"
 #include "config/launcher_config.h"
 #include "launcher/startup.h"
@@ -16,7 +17,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     allowForegroundWindow();
     splitArguments(commandLine, &argumentCount, &argumentVector, true);
 
-    if (isCleanupCommandLine(argumentCount, argumentVector)) return 0;
+    if (isCleanupCommandLine(argumentCount, argumentVector)) {
+        removeExtractedFiles(static_cast<DWORD>(atoi(argumentVector[2])));
+        return 0;
+    }
     if (argumentCount > 1) firstArgument = argumentVector[1];
 
     if (!captureLaunchDirectory()) return 0;

@@ -1,0 +1,90 @@
+#include "archive/cleanup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "archive/archive_resource.h"
+#include "archive/cleanup_list.h"
+#include "archive/extraction_paths.h"
+#include "config/config_store.h"
+#include "config/config_values.h"
+#include "config/launcher_config.h"
+#include "launcher/startup.h"
+
+namespace {
+
+constexpr DWORD parentWaitMs = 30000;
+
+void waitForParent(DWORD parentId) {
+    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, parentId);
+    if (parent == nullptr) return;
+    // After the wait the cleanup goes ahead whether or not the parent ended.
+    WaitForSingleObject(parent, parentWaitMs);
+    CloseHandle(parent);
+}
+
+int configuredLocation() {
+    char* text = loadConfigString(nullptr, extractLocationId);
+    int location = configInteger(text);
+    free(text);
+    return location;
+}
+
+void deleteEntryFile(const char* path, void*) {
+    DeleteFileA(path);
+}
+
+} // namespace
+
+void spawnCleanupProcess() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return;
+    char commandLine[MAX_PATH + 64];
+    int written = _snprintf(commandLine, sizeof commandLine, "\"%s\" %s %lu", path, cleanupSwitch,
+                            GetCurrentProcessId());
+    if (written < 0 || written >= static_cast<int>(sizeof commandLine)) return;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessA(path, commandLine, nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW | CREATE_DEFAULT_ERROR_MODE | DETACHED_PROCESS, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
+void removeExtractedFiles(DWORD parentId) {
+    waitForParent(parentId);
+
+    // Locations 0 and 1 are taken from the executable's directory, whatever
+    // directory the parent left current.
+    char executable[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, executable, sizeof executable);
+    if (length == 0 || length >= sizeof executable) return;
+    char* separator = strrchr(executable, '\\');
+    if (separator == nullptr) return;
+    *separator = '\0';
+    const char* executableName = separator + 1;
+
+    int location = configuredLocation();
+    char tempDirectory[MAX_PATH + 1] = "";
+    if (usesTempDirectory(location)) {
+        DWORD tempLength = GetTempPathA(sizeof tempDirectory, tempDirectory);
+        if (tempLength == 0 || tempLength >= sizeof tempDirectory) return;
+    }
+    char* subdirectoryName = loadConfigString(nullptr, scrambledMainClassId);
+    char directory[maxExtractDirLength + 1];
+    bool found = extractionDirectory(location, executable, tempDirectory, subdirectoryName, directory, sizeof directory);
+    free(subdirectoryName);
+    if (!found) return;
+
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    if (!findEmbeddedArchive(&data, &size)) return;
+    // Next to the executable, the executable itself and its directory stay.
+    forEachRemovableEntry(data, size, directory, location == 0 ? executableName : nullptr, deleteEntryFile, nullptr);
+    if (location != 0) RemoveDirectoryA(directory);
+}

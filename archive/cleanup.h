@@ -1,0 +1,15 @@
+#pragma once
+
+#include <windows.h>
+
+// Starts a detached copy of the executable with "-ksremovetemporaryjarfiles"
+// and this process's id, which removes the extracted files once this process
+// has ended. Never reports; the VM's exit and abort hooks call it when
+// archiveEntryCount > 0 and deleteExtractedFiles is set.
+void spawnCleanupProcess();
+
+// The whole work of that copy: waits for the process parentId to end (at most
+// 30 s; not at all when it can't be opened), then deletes the archive's files
+// from the extraction directory and the directory itself. The executable and,
+// for location 0, its directory stay. Reports nothing.
+void removeExtractedFiles(DWORD parentId);

@@ -1,0 +1,197 @@
+#include "archive/extract.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "archive/archive_format.h"
+#include "archive/archive_resource.h"
+#include "archive/extraction_paths.h"
+#include "config/launcher_config.h"
+#include "launcher/startup.h"
+#include "ui/report.h"
+#include "util/growable_string.h"
+
+char* extractDir = nullptr;
+int archiveEntryCount = 0;
+
+namespace {
+
+class FileHolder {
+public:
+    explicit FileHolder(HANDLE file) : file_(file) {}
+    ~FileHolder() {
+        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+
+private:
+    HANDLE file_;
+};
+
+FILETIME toFileTime(uint64_t time) {
+    FILETIME fileTime;
+    fileTime.dwLowDateTime = static_cast<DWORD>(time);
+    fileTime.dwHighDateTime = static_cast<DWORD>(time >> 32);
+    return fileTime;
+}
+
+// The archive is part of the executable, so a damaged one is reported as the
+// executable that can't be read.
+void reportDamagedArchive() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    bool named = length > 0 && length < sizeof path;
+    SetLastError(ERROR_FILE_CORRUPT);
+    reportSystemError(messageText(fileAccessMessage), named ? path : "CURRENT_EXE");
+}
+
+void reportUnsafeName(const char* name) {
+    SetLastError(ERROR_INVALID_NAME);
+    reportSystemError(messageText(fileWriteMessage), name);
+}
+
+void reportWriteFailure(const char* path) {
+    reportSystemError(messageText(fileWriteMessage), path);
+}
+
+// Reports a failure to determine the directory and returns false.
+bool chooseExtractDir(char* directory, size_t size) {
+    const LauncherConfig& config = launcherConfig;
+    char tempDirectory[MAX_PATH + 1] = "";
+    if (usesTempDirectory(config.extractLocation)) {
+        DWORD length = GetTempPathA(sizeof tempDirectory, tempDirectory);
+        if (length == 0 || length >= sizeof tempDirectory) {
+            reportSystemError(messageText(fileAccessMessage), "TEMP_PATH");
+            return false;
+        }
+    }
+    if (!extractionDirectory(config.extractLocation, ".", tempDirectory, config.scrambledMainClass, directory, size)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        reportSystemError(messageText(fileAccessMessage), config.scrambledMainClass);
+        return false;
+    }
+    return true;
+}
+
+// An existing file of the entry's size and last-write time is up to date.
+// The open takes no sharing, as every open here does, so a file that another
+// instance holds is never taken for up to date.
+bool isUpToDate(const char* path, const ArchiveEntry& entry) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FileHolder holder(file);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size)) {
+        reportSystemError("Internal error RC000006");
+        return false;
+    }
+    if (size.QuadPart != entry.size) return false;
+    FILETIME written;
+    if (!GetFileTime(file, nullptr, nullptr, &written)) return false;
+    FILETIME stored = toFileTime(entry.lastWriteTime);
+    return CompareFileTime(&written, &stored) == 0;
+}
+
+enum class WriteOutcome { written, kept, failed };
+
+WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        // Something of that name exists but can't be replaced: most likely
+        // another running instance holds it open. Keep it.
+        if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return WriteOutcome::kept;
+        SetLastError(error);
+        reportWriteFailure(path);
+        return WriteOutcome::failed;
+    }
+    FileHolder holder(file);
+    DWORD size = static_cast<DWORD>(entry.size);
+    DWORD written = 0;
+    if (!WriteFile(file, entry.content, size, &written, nullptr)) {
+        reportWriteFailure(path);
+        return WriteOutcome::failed;
+    }
+    if (written != size) {
+        SetLastError(ERROR_WRITE_FAULT);
+        reportWriteFailure(path);
+        return WriteOutcome::failed;
+    }
+    FILETIME lastWriteTime = toFileTime(entry.lastWriteTime);
+    if (!SetFileTime(file, nullptr, nullptr, &lastWriteTime)) {
+        reportWriteFailure(path);
+        return WriteOutcome::failed;
+    }
+    return WriteOutcome::written;
+}
+
+// Handles every entry and collects their paths; false when extraction stopped.
+bool extractEntries(ArchiveReader* reader, GrowableString* extractionList) {
+    ArchiveEntry entry;
+    for (;;) {
+        ArchiveStep step = nextArchiveEntry(reader, &entry);
+        if (step == ArchiveStep::end) return true;
+        if (step == ArchiveStep::damaged) {
+            reportDamagedArchive();
+            return false;
+        }
+        if (!isSafeEntryName(entry.name)) {
+            reportUnsafeName(entry.name);
+            return false;
+        }
+        char path[entryPathSize];
+        entryPath(extractDir, entry.name, path, sizeof path);
+        appendString(extractionList, path);
+        appendString(extractionList, ";");
+        if (isUpToDate(path, entry)) continue;
+        if (writeEntry(path, entry) == WriteOutcome::failed) return false;
+    }
+}
+
+} // namespace
+
+void extractArchive() {
+    const LauncherConfig& config = launcherConfig;
+    if (firstArgument != nullptr &&
+        (strcmp(firstArgument, config.installSwitch) == 0 || strcmp(firstArgument, config.uninstallSwitch) == 0)) {
+        return;
+    }
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    if (findEmbeddedArchive(&data, &size)) extractArchiveImage(data, size);
+}
+
+void extractArchiveImage(const unsigned char* data, size_t size) {
+    free(extractDir);
+    extractDir = nullptr;
+    archiveEntryCount = 0;
+    ArchiveReader reader;
+    if (!openArchive(data, size, &reader)) {
+        reportDamagedArchive();
+        return;
+    }
+    archiveEntryCount = reader.count;
+
+    char directory[maxExtractDirLength + 1];
+    if (!chooseExtractDir(directory, sizeof directory)) return;
+    size_t directorySize = strlen(directory) + 1;
+    extractDir = static_cast<char*>(malloc(directorySize));
+    if (extractDir == nullptr) return;
+    memcpy(extractDir, directory, directorySize);
+    // An existing directory is fine; one that can't be made shows up as the
+    // first file that can't be written.
+    if (launcherConfig.extractLocation != 0) CreateDirectoryA(extractDir, nullptr);
+
+    GrowableString extractionList = {};
+    if (extractEntries(&reader, &extractionList)) {
+        char* composed = composeClassPath(launcherConfig.classPath, extractionList.buffer != nullptr ? extractionList.buffer : "");
+        if (composed != nullptr) {
+            free(launcherConfig.classPath);
+            launcherConfig.classPath = composed;
+        }
+    }
+    free(extractionList.buffer);
+}

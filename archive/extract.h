@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+// Extraction results, read by the class path, the system properties and the
+// exit paths: the directory the files went to (a heap text, null when the
+// archive was not opened or no directory could be determined) and the
+// archive's entry count (0 when it was not opened).
+extern char* extractDir;
+extern int archiveEntryCount;
+
+// Writes the files of the embedded archive into the extraction directory,
+// leaving files that are up to date or held open by another instance, and
+// appends their paths to launcherConfig.classPath. Does nothing when the first
+// argument is the install or uninstall switch. Reports its own failures and
+// leaves the configured class path when extraction stops.
+void extractArchive();
+
+// The same work for an archive image in memory (data of size bytes).
+void extractArchiveImage(const unsigned char* data, size_t size);

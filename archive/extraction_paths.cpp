@@ -1,0 +1,50 @@
+#include "archive/extraction_paths.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Joins the parts into output; false when the result is longer than limit
+// characters or does not fit.
+bool joinInto(char* output, size_t outputSize, size_t limit, const char* first, const char* second,
+              const char* third) {
+    size_t length = strlen(first) + strlen(second) + strlen(third);
+    if (length > limit || length >= outputSize) return false;
+    snprintf(output, outputSize, "%s%s%s", first, second, third);
+    return true;
+}
+
+} // namespace
+
+bool usesTempDirectory(int location) {
+    return location != 0 && location != 1;
+}
+
+bool extractionDirectory(int location, const char* ownDirectory, const char* tempDirectory,
+                         const char* subdirectoryName, char* output, size_t outputSize) {
+    if (location == 0) return joinInto(output, outputSize, maxExtractDirLength, ownDirectory, "", "");
+    if (location == 1) return joinInto(output, outputSize, maxExtractDirLength, ownDirectory, "\\", subdirectoryName);
+    return joinInto(output, outputSize, maxExtractDirLength, tempDirectory, subdirectoryName, "");
+}
+
+bool entryPath(const char* directory, const char* name, char* output, size_t outputSize) {
+    return joinInto(output, outputSize, outputSize - 1, directory, "\\", name);
+}
+
+char* composeClassPath(const char* configured, const char* extractedList) {
+    size_t configuredLength = strlen(configured);
+    size_t listLength = strlen(extractedList);
+    bool separator = configuredLength > 0 && configured[configuredLength - 1] != ';';
+    char* composed = static_cast<char*>(malloc(configuredLength + 1 + listLength + 1));
+    if (composed == nullptr) return nullptr;
+    size_t length = configuredLength;
+    memcpy(composed, configured, configuredLength);
+    if (separator) composed[length++] = ';';
+    memcpy(composed + length, extractedList, listLength);
+    length += listLength;
+    if (length > 0 && composed[length - 1] == ';') --length;
+    composed[length] = '\0';
+    return composed;
+}

@@ -1,0 +1,336 @@
+// Extraction in this process: the configuration is set by hand, the archive
+// comes from memory or from this executable's own resources, and message
+// boxes are caught and pressed.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archive/extract.h"
+#include "archive_fixture.h"
+#include "archive_test_support.h"
+#include "config/config_store.h"
+#include "config/config_values.h"
+#include "config/launcher_config.h"
+#include "launcher/startup.h"
+
+namespace {
+
+const std::vector<TestEntry> twoEntries = {
+    {"\\first.jar", 0x01D9000011112222ull, "first content"},
+    {"\\second.jar", 0x01D9000033334444ull, "the second one"},
+};
+
+const char writeFailure[] = "Error writing to file/directory: ";
+const char accessFailure[] = "Error accessing file/directory: ";
+
+std::string ownPath() {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    return path;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+class Extraction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetCurrentDirectoryA(sizeof previousDirectory_, previousDirectory_);
+        ASSERT_TRUE(SetCurrentDirectoryA(work_.path().c_str()));
+        LauncherConfig& config = launcherConfig;
+        config.messages[(fileAccessMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileAccessMessage);
+        config.messages[(fileWriteMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileWriteMessage);
+        replaceConfigText(&config.installSwitch, "-install");
+        replaceConfigText(&config.uninstallSwitch, "-uninstall");
+        firstArgument = nullptr;
+        configure(1, "KLV.jar;derby.jar");
+    }
+
+    void TearDown() override {
+        SetCurrentDirectoryA(previousDirectory_);
+        for (const std::string& name : subdirectories_) removeTree(temporaryDirectory() + name);
+    }
+
+    // A fresh sub-directory name for each configuration, so that the
+    // directory for temporary files is never shared between cases.
+    void configure(int location, const char* classPath) {
+        subdirectory_ = uniqueName("KX");
+        subdirectories_.push_back(subdirectory_);
+        launcherConfig.extractLocation = location;
+        replaceConfigText(&launcherConfig.classPath, classPath);
+        replaceConfigText(&launcherConfig.scrambledMainClass, subdirectory_.c_str());
+    }
+
+    std::vector<std::string> extract(const std::vector<unsigned char>& data) {
+        MessageCatcher catcher;
+        extractArchiveImage(data.data(), data.size());
+        return catcher.texts();
+    }
+
+    // The extraction directory as the test reaches it.
+    std::string directory() const {
+        switch (launcherConfig.extractLocation) {
+        case 0: return work_.path();
+        case 1: return work_ / subdirectory_;
+        default: return temporaryDirectory() + subdirectory_;
+        }
+    }
+
+    std::string file(const TestEntry& entry) const { return directory() + entry.name; }
+
+    ScratchDirectory work_;
+    std::string subdirectory_;
+    std::vector<std::string> subdirectories_;
+    char previousDirectory_[MAX_PATH] = "";
+};
+
+TEST_F(Extraction, WritesIntoTheDirectoryOfEachLocation) {
+    for (int location : {0, 1, 2, 3, -1}) {
+        SCOPED_TRACE(location);
+        configure(location, "KLV.jar;derby.jar");
+        EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
+        std::string expectedDirectory = location == 0   ? "."
+                                        : location == 1 ? ".\\" + subdirectory_
+                                                        : temporaryDirectory() + subdirectory_;
+        ASSERT_NE(extractDir, nullptr);
+        EXPECT_EQ(std::string(extractDir), expectedDirectory);
+        EXPECT_EQ(archiveEntryCount, 2);
+        // Two backslashes between the directory and each name, in the class
+        // path as on disk.
+        EXPECT_EQ(std::string(launcherConfig.classPath), "KLV.jar;derby.jar;" + expectedDirectory + "\\\\first.jar;" +
+                                                             expectedDirectory + "\\\\second.jar");
+        for (const TestEntry& entry : twoEntries) {
+            EXPECT_EQ(readFile(file(entry)), entry.content) << entry.name;
+            EXPECT_EQ(lastWriteTime(file(entry)), entry.time) << entry.name;
+        }
+        if (location == 0) {
+            EXPECT_EQ(listDirectory(work_.path()), (std::vector<std::string>{"first.jar", "second.jar"}));
+            for (const TestEntry& entry : twoEntries) DeleteFileA(file(entry).c_str());
+        } else if (location == 1) {
+            EXPECT_EQ(listDirectory(work_.path()), std::vector<std::string>{subdirectory_});
+            removeTree(directory());
+        }
+    }
+}
+
+TEST_F(Extraction, ComposesTheClassPath) {
+    struct Case {
+        const char* configured;
+        const char* before;
+    };
+    for (const Case& c : {Case{"KLV.jar;derby.jar", "KLV.jar;derby.jar;"}, Case{"KLV.jar;derby.jar;", "KLV.jar;derby.jar;"},
+                          Case{"", ""}}) {
+        SCOPED_TRACE(c.configured);
+        configure(1, c.configured);
+        EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
+        std::string directory = ".\\" + subdirectory_;
+        EXPECT_EQ(std::string(launcherConfig.classPath),
+                  std::string(c.before) + directory + "\\\\first.jar;" + directory + "\\\\second.jar");
+    }
+}
+
+TEST_F(Extraction, EmptyOrNegativeCountExtractsNothing) {
+    for (int32_t count : {0, -1}) {
+        configure(1, "KLV.jar;");
+        EXPECT_TRUE(extract(buildArchive({twoEntries[0]}, count)).empty());
+        EXPECT_EQ(archiveEntryCount, count);
+        EXPECT_STREQ(launcherConfig.classPath, "KLV.jar");
+        EXPECT_TRUE(listDirectory(directory()).empty());
+    }
+}
+
+TEST_F(Extraction, ExtractsTheArchiveOfItsOwnExecutable) {
+    MessageCatcher catcher;
+    extractArchive();
+    EXPECT_TRUE(catcher.texts().empty());
+    EXPECT_EQ(archiveEntryCount, 3);
+    for (const TestEntry& entry : fixtureEntries()) {
+        EXPECT_EQ(readFile(file(entry)), entry.content) << entry.name;
+        EXPECT_EQ(lastWriteTime(file(entry)), entry.time) << entry.name;
+    }
+    std::string directory = ".\\" + subdirectory_ + "\\";
+    EXPECT_EQ(std::string(launcherConfig.classPath), "KLV.jar;derby.jar;" + directory + "\\KLV.jar;" + directory +
+                                                         "\\derby.jar;" + directory + "\\swing-layout-1.0.4.jar");
+}
+
+TEST_F(Extraction, InstallOrUninstallSwitchExtractsNothing) {
+    for (const char* argument : {"-install", "-uninstall"}) {
+        firstArgument = argument;
+        MessageCatcher catcher;
+        extractArchive();
+        EXPECT_TRUE(catcher.texts().empty());
+        EXPECT_EQ(archiveEntryCount, 0) << argument;
+        EXPECT_EQ(extractDir, nullptr) << argument;
+        EXPECT_STREQ(launcherConfig.classPath, "KLV.jar;derby.jar");
+        EXPECT_TRUE(listDirectory(work_.path()).empty()) << argument;
+    }
+    // The comparison is exact: another spelling is an ordinary argument.
+    firstArgument = "-INSTALL";
+    MessageCatcher catcher;
+    extractArchive();
+    EXPECT_EQ(archiveEntryCount, 3);
+    EXPECT_TRUE(fileExists(file(fixtureEntries()[0])));
+}
+
+TEST_F(Extraction, LeavesUpToDateFilesAlone) {
+    EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
+    std::string classPath = launcherConfig.classPath;
+    // Same size and time, other bytes: only a rewrite would bring the
+    // archive's bytes back.
+    for (const TestEntry& entry : twoEntries) {
+        std::string other(entry.content.size(), 'x');
+        writeFile(file(entry), other);
+        setLastWriteTime(file(entry), entry.time);
+    }
+    replaceConfigText(&launcherConfig.classPath, "KLV.jar;derby.jar");
+    EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
+    for (const TestEntry& entry : twoEntries) {
+        EXPECT_EQ(readFile(file(entry)), std::string(entry.content.size(), 'x')) << entry.name;
+        EXPECT_EQ(lastWriteTime(file(entry)), entry.time) << entry.name;
+    }
+    EXPECT_EQ(std::string(launcherConfig.classPath), classPath);
+}
+
+TEST_F(Extraction, RewritesFilesThatDifferByOneTickOrInSize) {
+    const TestEntry& entry = twoEntries[0];
+    struct Case {
+        const char* what;
+        int64_t timeShift;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"one tick later", 1, std::string(entry.content.size(), 'x')},
+        {"one tick earlier", -1, std::string(entry.content.size(), 'x')},
+        {"one byte longer", 0, entry.content + "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(extract(buildArchive({entry})).empty());
+        writeFile(file(entry), c.content);
+        setLastWriteTime(file(entry), entry.time + static_cast<uint64_t>(c.timeShift));
+        // The file system keeps the time to the tick, or this test proves nothing.
+        ASSERT_EQ(lastWriteTime(file(entry)), entry.time + static_cast<uint64_t>(c.timeShift));
+        EXPECT_TRUE(extract(buildArchive({entry})).empty());
+        EXPECT_EQ(readFile(file(entry)), entry.content);
+        EXPECT_EQ(lastWriteTime(file(entry)), entry.time);
+    }
+}
+
+TEST_F(Extraction, KeepsAFileHeldOpenByAnotherProcess) {
+    EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
+    const TestEntry& held = twoEntries[0];
+    // Out of date and held: kept as it is.
+    writeFile(file(held), "stale");
+    DeleteFileA(file(twoEntries[1]).c_str());
+    ChildProcess helper("\"" + helperPath() + "\" hold \"" + file(held) + "\"");
+    ASSERT_TRUE(holdFileInHelper(&helper, file(held)));
+    replaceConfigText(&launcherConfig.classPath, "KLV.jar");
+    EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
+    helper.terminate();
+    EXPECT_EQ(readFile(file(held)), "stale");
+    EXPECT_EQ(readFile(file(twoEntries[1])), twoEntries[1].content);
+    std::string directory = ".\\" + subdirectory_;
+    EXPECT_EQ(std::string(launcherConfig.classPath),
+              "KLV.jar;" + directory + "\\\\first.jar;" + directory + "\\\\second.jar");
+}
+
+TEST_F(Extraction, StopsWithMessage1632WhenAFileCantBeCreated) {
+    // A file where the sub-directory should be: nothing of the entry's name
+    // can exist and the directory can't be made.
+    writeFile(work_ / subdirectory_, "in the way");
+    std::vector<std::string> messages = extract(buildArchive(twoEntries));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(startsWith(messages[0], writeFailure + (".\\" + subdirectory_ + "\\\\first.jar") + "\n\nReason: "))
+        << messages[0];
+    EXPECT_STREQ(launcherConfig.classPath, "KLV.jar;derby.jar");
+    EXPECT_EQ(archiveEntryCount, 2);
+    ASSERT_NE(extractDir, nullptr);
+    EXPECT_EQ(std::string(extractDir), ".\\" + subdirectory_);
+}
+
+TEST_F(Extraction, ReportsAnUnusableDirectoryForTemporaryFiles) {
+    configure(2, "KLV.jar");
+    std::string longPath = "C:\\" + std::string(300, 't');
+    char savedTmp[MAX_PATH * 2] = "";
+    char savedTemp[MAX_PATH * 2] = "";
+    DWORD hadTmp = GetEnvironmentVariableA("TMP", savedTmp, sizeof savedTmp);
+    DWORD hadTemp = GetEnvironmentVariableA("TEMP", savedTemp, sizeof savedTemp);
+    SetEnvironmentVariableA("TMP", longPath.c_str());
+    SetEnvironmentVariableA("TEMP", longPath.c_str());
+    std::vector<std::string> messages = extract(buildArchive(twoEntries));
+    SetEnvironmentVariableA("TMP", hadTmp != 0 ? savedTmp : nullptr);
+    SetEnvironmentVariableA("TEMP", hadTemp != 0 ? savedTemp : nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(startsWith(messages[0], std::string(accessFailure) + "TEMP_PATH\n\nReason: ")) << messages[0];
+    EXPECT_EQ(extractDir, nullptr);
+    EXPECT_EQ(archiveEntryCount, 2);
+    EXPECT_STREQ(launcherConfig.classPath, "KLV.jar");
+}
+
+std::vector<unsigned char> withSecondSize(uint32_t size) {
+    std::vector<unsigned char> data = buildArchive(twoEntries);
+    size_t at = data.size() - twoEntries[1].content.size() - 4;
+    for (int i = 0; i < 4; ++i) data[at + static_cast<size_t>(i)] = static_cast<unsigned char>(size >> (8 * i));
+    return data;
+}
+
+std::vector<unsigned char> firstThen(const std::string& bytes, int32_t count) {
+    std::vector<unsigned char> data = buildArchive({twoEntries[0]}, count);
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    return data;
+}
+
+TEST_F(Extraction, ReportsADamagedArchiveAndWritesNothingMore) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> data;
+        bool firstWritten;
+    };
+    const Case cases[] = {
+        {"too short for a count", {2, 0, 0}, false},
+        {"count beyond the entries", buildArchive({twoEntries[0]}, 2), true},
+        {"name without terminator", firstThen("\\second.jar", 2), true},
+        {"fields cut short", firstThen(std::string("\\second.jar\0\1\2\3\4\5", 17), 2), true},
+        {"negative size", withSecondSize(0xFFFFFFFFu), true},
+        {"size past the end", withSecondSize(1000), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure(1, "KLV.jar");
+        std::vector<std::string> messages = extract(c.data);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(startsWith(messages[0], accessFailure + ownPath() + "\n\nReason: ")) << messages[0];
+        EXPECT_STREQ(launcherConfig.classPath, "KLV.jar");
+        std::vector<std::string> written = listDirectory(directory());
+        EXPECT_EQ(written, c.firstWritten ? std::vector<std::string>{"first.jar"} : std::vector<std::string>{});
+        // Nothing beside the extraction directories.
+        for (const std::string& name : listDirectory(work_.path())) EXPECT_EQ(name.rfind("KX", 0), 0u) << name;
+    }
+}
+
+TEST_F(Extraction, RefusesUnsafeNamesAndStops) {
+    const char* const names[] = {
+        "\\..\\evil.jar", "\\..\\..\\evil.jar", "\\sub\\evil.jar", "\\sub/evil.jar", "/evil.jar", "evil.jar",
+        "\\C:evil.jar", "\\evil.jar:stream", "\\CON", "\\nul.jar", "\\com1.txt", "\\evil\x01.jar", "\\",
+        "\\..", "\\evil.jar.", "\\evil.jar ",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        configure(1, "KLV.jar");
+        std::vector<TestEntry> entries = {twoEntries[0], {name, 5, "evil"}, twoEntries[1]};
+        std::vector<std::string> messages = extract(buildArchive(entries));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(startsWith(messages[0], writeFailure + std::string(name) + "\n\nReason: ")) << messages[0];
+        EXPECT_STREQ(launcherConfig.classPath, "KLV.jar");
+        EXPECT_EQ(listDirectory(directory()), std::vector<std::string>{"first.jar"});
+        for (const std::string& entry : listDirectory(work_.path())) EXPECT_EQ(entry.rfind("KX", 0), 0u) << entry;
+        EXPECT_FALSE(fileExists(temporaryDirectory() + "evil.jar"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+// The launcher's own start-up and its cleanup role, run as separate processes
+// from copies of the fixture launchers in scratch directories.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "archive_fixture.h"
+#include "archive_test_support.h"
+#include "tests/probe/window_probe.h"
+
+namespace {
+
+constexpr DWORD runTimeoutMs = 20000;
+
+// A copy of a fixture program, alone in its own directory.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(const char* fixture, const char* name = "kestrel-archive-app.exe") : exe_(directory_ / name) {
+        std::string source = programDirectory() + "\\" + fixture + ".exe";
+        copied_ = CopyFileA(source.c_str(), exe_.c_str(), FALSE) != FALSE;
+    }
+
+    bool copied() const { return copied_; }
+    const std::string& exe() const { return exe_; }
+    const std::string& directory() const { return directory_.path(); }
+    std::string subdirectory() const { return directory_ / configuration(1200); }
+
+    std::string configuration(int id) const {
+        HMODULE module = LoadLibraryExA(exe_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        char text[1024] = "";
+        if (module != nullptr) {
+            LoadStringA(module, static_cast<UINT>(id), text, sizeof text);
+            FreeLibrary(module);
+        }
+        return text;
+    }
+
+    // Puts data in place of the archive the copy carries.
+    bool replaceArchive(const std::vector<unsigned char>& data) const {
+        HANDLE update = BeginUpdateResourceA(exe_.c_str(), FALSE);
+        if (update == nullptr) return false;
+        BOOL updated = UpdateResourceA(update, MAKEINTRESOURCEA(10), MAKEINTRESOURCEA(16000),
+                                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                       const_cast<unsigned char*>(data.data()), static_cast<DWORD>(data.size()));
+        return EndUpdateResourceA(update, !updated) && updated;
+    }
+
+    std::string commandLine(const std::string& arguments) const {
+        return "\"" + exe_ + "\"" + (arguments.empty() ? "" : " " + arguments);
+    }
+
+    // Runs the copy to its end, pressing OK on its message boxes; the exit
+    // code, or STILL_ACTIVE when it had to be ended.
+    DWORD run(const std::string& arguments, std::vector<std::string>* messages = nullptr) const {
+        ChildProcess process(commandLine(arguments), directory().c_str());
+        if (!process.started()) return STILL_ACTIVE;
+        DWORD start = GetTickCount();
+        while (process.running(20)) {
+            for (const probe::WindowInfo& window : probe::topWindows(process.id())) {
+                if (window.className != "#32770") continue;
+                if (messages != nullptr) messages->push_back(probe::messageBoxText(window.handle));
+                probe::pressButton(window.handle, IDOK);
+                eventually([&] { return !IsWindow(window.handle); }, 5000);
+            }
+            if (GetTickCount() - start > runTimeoutMs) break;
+        }
+        return process.waitForExit(0);
+    }
+
+private:
+    ScratchDirectory directory_;
+    std::string exe_;
+    bool copied_ = false;
+};
+
+std::vector<std::string> fixtureFileNames() {
+    return {"KLV.jar", "derby.jar", "swing-layout-1.0.4.jar"};
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(LauncherArchive, ExtractsAtStartAndLeavesUpToDateFilesOnTheNext) {
+    for (const char* fixture : {"kestrel_archive_launcher_here", "kestrel_archive_launcher_sub"}) {
+        SCOPED_TRACE(fixture);
+        ProgramCopy copy(fixture);
+        ASSERT_TRUE(copy.copied());
+        bool here = copy.configuration(1104) == "0";
+        std::string directory = here ? copy.directory() : copy.subdirectory();
+        std::vector<std::string> messages;
+        EXPECT_EQ(copy.run("", &messages), 0u);
+        EXPECT_TRUE(messages.empty());
+        for (const TestEntry& entry : fixtureEntries()) {
+            EXPECT_EQ(readFile(directory + entry.name), entry.content) << entry.name;
+            EXPECT_EQ(lastWriteTime(directory + entry.name), entry.time) << entry.name;
+        }
+        std::vector<std::string> expected = here ? fixtureFileNames() : std::vector<std::string>{copy.configuration(1200)};
+        expected.push_back("kestrel-archive-app.exe");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listDirectory(copy.directory()), expected);
+
+        // Same size and time, other bytes: the second start must not write.
+        const TestEntry& first = fixtureEntries()[0];
+        writeFile(directory + first.name, std::string(first.content.size(), 'x'));
+        setLastWriteTime(directory + first.name, first.time);
+        EXPECT_EQ(copy.run("", &messages), 0u);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(readFile(directory + first.name), std::string(first.content.size(), 'x'));
+    }
+}
+
+TEST(LauncherArchive, InstallOrUninstallSwitchExtractsNothing) {
+    // No service name is configured, so the switches reach the application.
+    for (const char* arguments : {"-install", "-uninstall", "-install MyService"}) {
+        SCOPED_TRACE(arguments);
+        ProgramCopy copy("kestrel_archive_launcher_sub");
+        ASSERT_EQ(copy.configuration(1280), "");
+        std::vector<std::string> messages;
+        EXPECT_EQ(copy.run(arguments, &messages), 0u);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(listDirectory(copy.directory()), std::vector<std::string>{"kestrel-archive-app.exe"});
+    }
+}
+
+TEST(LauncherArchive, CraftedArchivesAreReportedAndWriteNothingOutside) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> data;
+        std::string message;   // before the path
+        const char* named;     // the name shown, or null for the executable
+    };
+    const std::vector<TestEntry> entries = {{"\\a.jar", 5, "a"}, {"\\..\\evil.jar", 5, "evil"}};
+    const Case cases[] = {
+        {"unsafe name", buildArchive(entries), "Error writing to file/directory: ", "\\..\\evil.jar"},
+        {"count beyond the entries", buildArchive({entries[0]}, 5), "Error accessing file/directory: ", nullptr},
+        {"too short for a count", {1, 0}, "Error accessing file/directory: ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramCopy copy("kestrel_archive_launcher_sub");
+        ASSERT_TRUE(copy.replaceArchive(c.data));
+        std::vector<std::string> messages;
+        EXPECT_EQ(copy.run("", &messages), 0u);
+        ASSERT_EQ(messages.size(), 1u);
+        std::string named = c.named != nullptr ? c.named : copy.exe();
+        EXPECT_TRUE(startsWith(messages[0], c.message + named + "\n\nReason: ")) << messages[0];
+        std::vector<std::string> names = listDirectory(copy.directory());
+        EXPECT_EQ(std::count(names.begin(), names.end(), "evil.jar"), 0);
+        EXPECT_FALSE(fileExists(temporaryDirectory() + "evil.jar"));
+    }
+}
+
+std::string cleanupArguments(DWORD parentId) {
+    return "-ksremovetemporaryjarfiles " + std::to_string(parentId);
+}
+
+TEST(LauncherCleanup, WaitsForARunningParentThenDeletes) {
+    ProgramCopy copy("kestrel_archive_launcher_sub");
+    ASSERT_EQ(copy.run(""), 0u);
+    ASSERT_TRUE(directoryExists(copy.subdirectory()));
+    ChildProcess parent("\"" + helperPath() + "\" sleep");
+    ASSERT_TRUE(parent.started());
+    ChildProcess cleanup(copy.commandLine(cleanupArguments(parent.id())), copy.directory().c_str());
+    ASSERT_TRUE(cleanup.started());
+    EXPECT_TRUE(cleanup.running(500));
+    EXPECT_EQ(listDirectory(copy.subdirectory()).size(), 3u);
+    parent.terminate();
+    EXPECT_EQ(cleanup.waitForExit(10000), 0u);
+    EXPECT_EQ(listDirectory(copy.directory()), std::vector<std::string>{"kestrel-archive-app.exe"});
+}
+
+TEST(LauncherCleanup, DeletesAtOnceWithoutARunningParent) {
+    DWORD endedId = 0;
+    {
+        ChildProcess ended("\"" + helperPath() + "\" no-such-mode");
+        ASSERT_TRUE(ended.started());
+        ended.waitForExit(10000);
+        endedId = ended.id();
+    }
+    for (const std::string& id : {std::string("0"), std::to_string(endedId), std::string("none")}) {
+        SCOPED_TRACE(id);
+        ProgramCopy copy("kestrel_archive_launcher_sub");
+        ASSERT_EQ(copy.run(""), 0u);
+        ASSERT_TRUE(directoryExists(copy.subdirectory()));
+        // Well within the 30 s that a wait for a live parent may take.
+        ChildProcess cleanup(copy.commandLine("-ksremovetemporaryjarfiles " + id), copy.directory().c_str());
+        EXPECT_EQ(cleanup.waitForExit(10000), 0u);
+        EXPECT_EQ(listDirectory(copy.directory()), std::vector<std::string>{"kestrel-archive-app.exe"});
+    }
+}
+
+TEST(LauncherCleanup, NextToTheExecutableLeavesItAndItsDirectory) {
+    ProgramCopy copy("kestrel_archive_launcher_here");
+    writeFile(copy.directory() + "\\notes.txt", "mine");
+    ASSERT_EQ(copy.run(""), 0u);
+    ASSERT_TRUE(fileExists(copy.directory() + "\\KLV.jar"));
+    EXPECT_EQ(copy.run(cleanupArguments(0)), 0u);
+    EXPECT_EQ(listDirectory(copy.directory()), (std::vector<std::string>{"kestrel-archive-app.exe", "notes.txt"}));
+}
+
+TEST(LauncherCleanup, NeverDeletesTheExecutableEvenWhenTheArchiveNamesIt) {
+    ProgramCopy copy("kestrel_archive_launcher_here");
+    ASSERT_TRUE(copy.replaceArchive(buildArchive({{"\\a.jar", 5, "a"}, {"\\KESTREL-Archive-App.EXE", 5, "exe"}})));
+    writeFile(copy.directory() + "\\a.jar", "a");
+    EXPECT_EQ(copy.run(cleanupArguments(0)), 0u);
+    EXPECT_EQ(listDirectory(copy.directory()), std::vector<std::string>{"kestrel-archive-app.exe"});
+}
+
+TEST(LauncherCleanup, LeavesFilesThatAreStillOpen) {
+    ProgramCopy copy("kestrel_archive_launcher_sub");
+    ASSERT_EQ(copy.run(""), 0u);
+    std::string held = copy.subdirectory() + "\\KLV.jar";
+    ChildProcess holder("\"" + helperPath() + "\" hold \"" + held + "\"");
+    ASSERT_TRUE(holdFileInHelper(&holder, held));
+    EXPECT_EQ(copy.run(cleanupArguments(0)), 0u);
+    holder.terminate();
+    EXPECT_EQ(listDirectory(copy.subdirectory()), std::vector<std::string>{"KLV.jar"});
+}
+
+TEST(LauncherCleanup, StartedByAnEndingProcessDeletesAfterItEnds) {
+    ProgramCopy copy("kestrel_archive_helper", "helper.exe");
+    ASSERT_EQ(copy.run("extract"), 0u);
+    ASSERT_EQ(listDirectory(copy.subdirectory()).size(), 3u);
+    EXPECT_EQ(copy.run("spawn"), 0u);
+    EXPECT_TRUE(eventually([&] { return !directoryExists(copy.subdirectory()); }));
+    EXPECT_EQ(listDirectory(copy.directory()), std::vector<std::string>{"helper.exe"});
+}
+
+} // namespace

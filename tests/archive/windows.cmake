@@ -1,0 +1,59 @@
+# Archive extraction and cleanup under Wine: a GoogleTest binary that extracts
+# in its own process, a helper program that stands in for other processes, and
+# launchers whose configuration puts the same small archive next to themselves
+# or into their sub-directory.
+set(archiveTestDir ${CMAKE_CURRENT_LIST_DIR})
+set(archiveRcInclude "#include \"tests/archive/fixture_archive.rc\"")
+set(archiveRcDependencies ${archiveTestDir}/fixture_archive.rc)
+
+function(kestrel_archive_rc_sources rcFile)
+  set_property(SOURCE ${rcFile} APPEND PROPERTY INCLUDE_DIRECTORIES
+               ${KESTREL_RESOURCE_DIR} ${KESTREL_RESOURCE_GEN} ${CMAKE_SOURCE_DIR})
+  set_property(SOURCE ${rcFile} APPEND PROPERTY OBJECT_DEPENDS ${archiveRcDependencies})
+endfunction()
+
+set(archiveUnitRc ${CMAKE_CURRENT_BINARY_DIR}/archive_unit.rc)
+kestrel_fixture_rc(${archiveUnitRc} MAIN_CLASS "org.kestrel.archive.Unit" SETTINGS "1392=1"
+  EXTRA "${archiveRcInclude}")
+add_executable(kestrel_archive_tests
+  ${archiveTestDir}/extract_test.cpp ${archiveTestDir}/launcher_test.cpp
+  ${archiveTestDir}/archive_test_support.cpp ${archiveUnitRc})
+target_include_directories(kestrel_archive_tests PRIVATE ${archiveTestDir})
+target_link_libraries(kestrel_archive_tests PRIVATE kestrel_win kestrel_probe gtest_main)
+target_link_options(kestrel_archive_tests PRIVATE -static)
+add_dependencies(kestrel_archive_tests kestrel_eventlog_rc)
+kestrel_archive_rc_sources(${archiveUnitRc})
+
+set(archiveHelperRc ${CMAKE_CURRENT_BINARY_DIR}/archive_helper.rc)
+kestrel_fixture_rc(${archiveHelperRc} MAIN_CLASS "org.kestrel.archive.Helper"
+  SETTINGS "1104=1" "1088=1" "1392=1" EXTRA "${archiveRcInclude}")
+add_executable(kestrel_archive_helper ${archiveTestDir}/archive_helper.cpp ${archiveHelperRc})
+target_link_libraries(kestrel_archive_helper PRIVATE kestrel_win)
+target_link_options(kestrel_archive_helper PRIVATE -static)
+add_dependencies(kestrel_archive_helper kestrel_eventlog_rc)
+kestrel_archive_rc_sources(${archiveHelperRc})
+
+foreach(fixture IN ITEMS "here;0" "sub;1")
+  list(GET fixture 0 fixtureName)
+  list(GET fixture 1 fixtureLocation)
+  set(fixtureRc ${CMAKE_CURRENT_BINARY_DIR}/archive_launcher_${fixtureName}.rc)
+  kestrel_fixture_rc(${fixtureRc} MAIN_CLASS "org.kestrel.archive.Launcher${fixtureName}"
+    SETTINGS "1104=${fixtureLocation}" "1088=1" "1392=1" "1072=KLV.jar"
+    EXTRA "${archiveRcInclude}")
+  kestrel_add_launcher(kestrel_archive_launcher_${fixtureName} ${fixtureRc})
+  set_property(SOURCE ${fixtureRc} APPEND PROPERTY OBJECT_DEPENDS ${archiveRcDependencies})
+  add_dependencies(kestrel_archive_tests kestrel_archive_launcher_${fixtureName})
+endforeach()
+add_dependencies(kestrel_archive_tests kestrel_archive_helper)
+
+add_test(NAME archive_unmanaged_windows
+  COMMAND ${archiveTestDir}/unmanaged_windows.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}
+          kestrel_archive_tests.exe kestrel-archive-app.exe)
+set_tests_properties(archive_unmanaged_windows PROPERTIES FIXTURES_SETUP archive_windows)
+gtest_discover_tests(kestrel_archive_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  PROPERTIES FIXTURES_REQUIRED archive_windows)
+
+# The benchmark prints figures; bench/archive_bench.sh builds and runs it.
+add_executable(kestrel_archive_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/archive_bench.cpp)
+target_link_libraries(kestrel_archive_bench PRIVATE kestrel_win)
+target_link_options(kestrel_archive_bench PRIVATE -static)

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "archive/extraction_paths.h"
+
+namespace {
+
+std::string directoryFor(int location, const char* own, const char* temp, const char* name) {
+    char output[maxExtractDirLength + 1];
+    if (!extractionDirectory(location, own, temp, name, output, sizeof output)) return "<refused>";
+    return output;
+}
+
+TEST(ExtractionDirectory, FollowsTheLocation) {
+    const char* temp = "C:\\users\\root\\Temp\\";
+    EXPECT_EQ(directoryFor(0, ".", temp, "4A5B"), ".");
+    EXPECT_EQ(directoryFor(1, ".", temp, "4A5B"), ".\\4A5B");
+    EXPECT_EQ(directoryFor(1, "C:\\apps", temp, "4A5B"), "C:\\apps\\4A5B");
+    for (int location : {2, 3, -1, 1000}) {
+        EXPECT_EQ(directoryFor(location, ".", temp, "4A5B"), "C:\\users\\root\\Temp\\4A5B") << location;
+    }
+    EXPECT_FALSE(usesTempDirectory(0));
+    EXPECT_FALSE(usesTempDirectory(1));
+    EXPECT_TRUE(usesTempDirectory(2));
+    EXPECT_TRUE(usesTempDirectory(-1));
+}
+
+TEST(ExtractionDirectory, RefusesMoreThan260Characters) {
+    std::string temp = "C:\\" + std::string(250, 't') + "\\";   // 254 characters
+    EXPECT_EQ(directoryFor(2, ".", temp.c_str(), "ABCDEF"), temp + "ABCDEF");
+    EXPECT_EQ(directoryFor(2, ".", temp.c_str(), "ABCDEFG"), "<refused>");
+    char small[8];
+    EXPECT_FALSE(extractionDirectory(1, ".", "", "ABCDEF", small, sizeof small));
+    EXPECT_TRUE(extractionDirectory(1, ".", "", "ABCDE", small, sizeof small));
+    EXPECT_STREQ(small, ".\\ABCDE");
+}
+
+TEST(EntryPath, PutsTwoBackslashesBeforeTheName) {
+    char path[entryPathSize];
+    ASSERT_TRUE(entryPath(".", "\\KLV.jar", path, sizeof path));
+    EXPECT_STREQ(path, ".\\\\KLV.jar");
+    ASSERT_TRUE(entryPath("C:\\Temp\\4A5B", "\\derby.jar", path, sizeof path));
+    EXPECT_STREQ(path, "C:\\Temp\\4A5B\\\\derby.jar");
+    // The longest directory with the longest safe name still fits.
+    std::string directory(maxExtractDirLength, 'd');
+    std::string name = "\\" + std::string(255, 'n');
+    ASSERT_TRUE(entryPath(directory.c_str(), name.c_str(), path, sizeof path));
+    EXPECT_EQ(std::string(path), directory + "\\" + name);
+    char small[10];
+    EXPECT_FALSE(entryPath(".", "\\abcdefg", small, sizeof small));
+    EXPECT_TRUE(entryPath(".", "\\abcdef", small, sizeof small));
+}
+
+TEST(ComposeClassPath, AppendsTheExtractedPaths) {
+    struct Case {
+        const char* configured;
+        const char* extracted;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"KLV.jar;derby.jar", ".\\\\a.jar;.\\\\b.jar;", "KLV.jar;derby.jar;.\\\\a.jar;.\\\\b.jar"},
+        {"KLV.jar;derby.jar;", ".\\\\a.jar;", "KLV.jar;derby.jar;.\\\\a.jar"},
+        {"", ".\\\\a.jar;.\\\\b.jar;", ".\\\\a.jar;.\\\\b.jar"},
+        {";", ".\\\\a.jar;", ";.\\\\a.jar"},
+        // Nothing extracted: the configured list, one trailing separator gone.
+        {"KLV.jar;derby.jar", "", "KLV.jar;derby.jar"},
+        {"KLV.jar;", "", "KLV.jar"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        char* composed = composeClassPath(c.configured, c.extracted);
+        ASSERT_NE(composed, nullptr);
+        EXPECT_STREQ(composed, c.expected) << "configured \"" << c.configured << "\"";
+        free(composed);
+    }
+}
+
+} // namespace
