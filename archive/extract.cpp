@@ -76,10 +76,26 @@ bool chooseExtractDir(char* directory, size_t size) {
     return true;
 }
 
+bool sameSizeAndTime(uint64_t fileSize, const FILETIME& written, const ArchiveEntry& entry) {
+    FILETIME stored = toFileTime(entry.lastWriteTime);
+    return fileSize == static_cast<uint64_t>(entry.size) && CompareFileTime(&written, &stored) == 0;
+}
+
+// The usual case at a warm start, read from the directory entry without
+// opening the file, which costs several times as much. A file that another
+// instance holds passes too: the open below would fail on it, and the rewrite
+// would then keep it all the same.
+bool attributesShowUpToDate(const char* path, const ArchiveEntry& entry) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    uint64_t size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    return sameSizeAndTime(size, data.ftLastWriteTime, entry);
+}
+
 // An existing file of the entry's size and last-write time is up to date.
-// The open takes no sharing, as every open here does, so a file that another
-// instance holds is never taken for up to date.
-bool isUpToDate(const char* path, const ArchiveEntry& entry) {
+// The open takes no sharing, as every open here does.
+bool openedFileIsUpToDate(const char* path, const ArchiveEntry& entry) {
     HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     FileHolder holder(file);
@@ -88,11 +104,13 @@ bool isUpToDate(const char* path, const ArchiveEntry& entry) {
         reportSystemError("Internal error RC000006");
         return false;
     }
-    if (size.QuadPart != entry.size) return false;
     FILETIME written;
     if (!GetFileTime(file, nullptr, nullptr, &written)) return false;
-    FILETIME stored = toFileTime(entry.lastWriteTime);
-    return CompareFileTime(&written, &stored) == 0;
+    return sameSizeAndTime(static_cast<uint64_t>(size.QuadPart), written, entry);
+}
+
+bool isUpToDate(const char* path, const ArchiveEntry& entry) {
+    return attributesShowUpToDate(path, entry) || openedFileIsUpToDate(path, entry);
 }
 
 enum class WriteOutcome { written, kept, failed };
@@ -142,6 +160,7 @@ bool extractEntries(ArchiveReader* reader, GrowableString* extractionList) {
             reportUnsafeName(entry.name);
             return false;
         }
+        // Always fits: extractDir and a safe name are both bounded.
         char path[entryPathSize];
         entryPath(extractDir, entry.name, path, sizeof path);
         appendString(extractionList, path);
