@@ -17,7 +17,13 @@
 
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "hold") == 0) {
-        HANDLE file = CreateFileA(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        // The test polls the file until it is held, so an open may meet its
+        // probe: retry for a while.
+        HANDLE file = INVALID_HANDLE_VALUE;
+        for (int attempt = 0; attempt < 500 && file == INVALID_HANDLE_VALUE; ++attempt) {
+            file = CreateFileA(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (file == INVALID_HANDLE_VALUE) Sleep(10);
+        }
         if (file == INVALID_HANDLE_VALUE) return 2;
         Sleep(30000);
         CloseHandle(file);

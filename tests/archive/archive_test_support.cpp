@@ -178,6 +178,7 @@ void ChildProcess::terminate() {
 bool holdFileInHelper(ChildProcess* helper, const std::string& path) {
     if (!helper->started()) return false;
     return eventually([&] {
+        if (!helper->running()) return false;
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
         if (file != INVALID_HANDLE_VALUE) {

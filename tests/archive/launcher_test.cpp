@@ -53,9 +53,11 @@ public:
     }
 
     // Runs the copy to its end, pressing OK on its message boxes; the exit
-    // code, or STILL_ACTIVE when it had to be ended.
-    DWORD run(const std::string& arguments, std::vector<std::string>* messages = nullptr) const {
-        ChildProcess process(commandLine(arguments), directory().c_str());
+    // code, or STILL_ACTIVE when it had to be ended. It starts in its own
+    // directory unless currentDirectory names another.
+    DWORD run(const std::string& arguments, std::vector<std::string>* messages = nullptr,
+              const char* currentDirectory = nullptr) const {
+        ChildProcess process(commandLine(arguments), currentDirectory != nullptr ? currentDirectory : directory().c_str());
         if (!process.started()) return STILL_ACTIVE;
         DWORD start = GetTickCount();
         while (process.running(20)) {
@@ -164,7 +166,8 @@ TEST(LauncherCleanup, WaitsForARunningParentThenDeletes) {
     ASSERT_TRUE(directoryExists(copy.subdirectory()));
     ChildProcess parent("\"" + helperPath() + "\" sleep");
     ASSERT_TRUE(parent.started());
-    ChildProcess cleanup(copy.commandLine(cleanupArguments(parent.id())), copy.directory().c_str());
+    // Started elsewhere, as the parent's current directory may be.
+    ChildProcess cleanup(copy.commandLine(cleanupArguments(parent.id())), temporaryDirectory().c_str());
     ASSERT_TRUE(cleanup.started());
     EXPECT_TRUE(cleanup.running(500));
     EXPECT_EQ(listDirectory(copy.subdirectory()).size(), 3u);
@@ -198,8 +201,12 @@ TEST(LauncherCleanup, NextToTheExecutableLeavesItAndItsDirectory) {
     writeFile(copy.directory() + "\\notes.txt", "mine");
     ASSERT_EQ(copy.run(""), 0u);
     ASSERT_TRUE(fileExists(copy.directory() + "\\KLV.jar"));
-    EXPECT_EQ(copy.run(cleanupArguments(0)), 0u);
+    // The files next to the executable go, not those of the current directory.
+    ScratchDirectory elsewhere;
+    writeFile(elsewhere / "KLV.jar", "not extracted");
+    EXPECT_EQ(copy.run(cleanupArguments(0), nullptr, elsewhere.path().c_str()), 0u);
     EXPECT_EQ(listDirectory(copy.directory()), (std::vector<std::string>{"kestrel-archive-app.exe", "notes.txt"}));
+    EXPECT_EQ(readFile(elsewhere / "KLV.jar"), "not extracted");
 }
 
 TEST(LauncherCleanup, NeverDeletesTheExecutableEvenWhenTheArchiveNamesIt) {
