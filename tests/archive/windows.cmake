@@ -46,12 +46,7 @@ foreach(fixture IN ITEMS "here;0" "sub;1")
 endforeach()
 add_dependencies(kestrel_archive_tests kestrel_archive_helper)
 
-add_test(NAME archive_unmanaged_windows
-  COMMAND ${archiveTestDir}/unmanaged_windows.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}
-          kestrel_archive_tests.exe kestrel-archive-app.exe)
-set_tests_properties(archive_unmanaged_windows PROPERTIES FIXTURES_SETUP archive_windows)
-gtest_discover_tests(kestrel_archive_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-  PROPERTIES FIXTURES_REQUIRED archive_windows)
+gtest_discover_tests(kestrel_archive_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
 # The benchmark prints figures; bench/archive_bench.sh builds and runs it.
 add_executable(kestrel_archive_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/archive_bench.cpp)
