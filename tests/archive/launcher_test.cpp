@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr DWORD runTimeoutMs = 20000;
+// Generous: the first program of a fresh prefix can take many seconds to start.
+constexpr DWORD runTimeoutMs = 60000;
 
 // A copy of a fixture program, alone in its own directory.
 class ProgramCopy {
