@@ -1,0 +1,73 @@
+#include "invoke/java_calls.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "config/launcher_config.h"
+#include "invoke/code_page.h"
+
+bool checkJavaException(JNIEnv* env) {
+    if (env->ExceptionCheck() != JNI_TRUE) return false;
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    return true;
+}
+
+bool jniStepOk(JNIEnv* env, const void* result, int messageId, const char* what, FailureReport report) {
+    if (!checkJavaException(env) && result != nullptr) return true;
+    report(messageText(messageId), what);
+    return false;
+}
+
+bool jniCallOk(JNIEnv* env, int messageId, const char* what, FailureReport report) {
+    if (!checkJavaException(env)) return true;
+    report(messageText(messageId), what);
+    return false;
+}
+
+jstring toJavaString(JNIEnv* env, const char* text) {
+    if (text == nullptr) return nullptr;
+    int count = codePageToUtf16(text, nullptr, 0);
+    if (count <= 0) return nullptr;
+    jchar* units = static_cast<jchar*>(malloc(sizeof(jchar) * static_cast<size_t>(count)));
+    if (units == nullptr) return nullptr;
+    jstring result = nullptr;
+    if (codePageToUtf16(text, units, count) == count) result = env->NewString(units, count - 1);
+    free(units);
+    return result;
+}
+
+bool setSystemProperty(JNIEnv* env, const char* key, const char* value) {
+    jstring javaKey = toJavaString(env, key);
+    if (!jniStepOk(env, javaKey, objectCreateMessage, "java/lang/String")) return false;
+    jstring javaValue = toJavaString(env, value);
+    if (!jniStepOk(env, javaValue, objectCreateMessage, "java/lang/String")) return false;
+    jclass system = env->FindClass("java/lang/System");
+    if (!jniStepOk(env, system, classLookupMessage, "java/lang/System")) return false;
+    jmethodID setProperty =
+        env->GetStaticMethodID(system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+    if (!jniStepOk(env, setProperty, methodLookupMessage, "setProperty")) return false;
+    env->CallStaticObjectMethod(system, setProperty, javaKey, javaValue);
+    return jniCallOk(env, methodInvokeMessage, "setProperty");
+}
+
+JNIEnv* attachStopperThread(JavaVM* vm) {
+    char name[sizeof stopperThreadName];
+    memcpy(name, stopperThreadName, sizeof name);
+    JavaVMAttachArgs attachArgs;
+    attachArgs.version = static_cast<jint>(launcherConfig.requiredJavaVersionValue);
+    attachArgs.name = name;
+    attachArgs.group = nullptr;
+    JNIEnv* env = nullptr;
+    // Without a VM (a stop request during or after a failed creation) there is
+    // nothing to attach to.
+    if (vm == nullptr || vm->AttachCurrentThread(reinterpret_cast<void**>(&env), &attachArgs) != JNI_OK) {
+        reportError("%s", messageText(attachThreadMessage));
+        return nullptr;
+    }
+    return env;
+}
+
+void detachThread(JavaVM* vm) {
+    vm->DetachCurrentThread();
+}

@@ -1,0 +1,89 @@
+import java.io.File;
+import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+
+// The application the contract program starts: the first argument picks what
+// it does, and it answers on System.out.
+public class ContractApp {
+    public static void main(String[] args) throws Exception {
+        if (args.length == 0) {
+            System.out.println("no arguments");
+            return;
+        }
+        switch (args[0]) {
+            case "exit":
+                System.exit(Integer.parseInt(args[1]));
+                break;
+            case "throw":
+                System.out.println("before the failure");
+                throw new IllegalStateException("contract failure");
+            case "linger":
+                lingerThenMark(Paths.get(args[1]));
+                break;
+            case "thread":
+                Thread current = Thread.currentThread();
+                System.out.println(current.getName() + " daemon=" + current.isDaemon() + " group="
+                                   + current.getThreadGroup().getName());
+                break;
+            case "property":
+                System.out.println(System.getProperty(args[1]));
+                break;
+            case "working-directory":
+                System.out.println(System.getProperty("user.dir") + " " + new File("a").getAbsolutePath());
+                break;
+            case "arguments":
+                System.out.println(describe(args));
+                break;
+            case "streams":
+                System.out.println("out1");
+                System.err.println("err1");
+                System.out.println("out2");
+                System.out.println("shared=" + (System.out == System.err));
+                break;
+            case "pipe":
+                System.out.print("line one\n");
+                System.out.print("x".repeat(1500) + "\n");
+                System.out.print("tail");
+                System.out.close();
+                break;
+            case "wait":
+                // Ended from outside through System.exit; returns only when that never comes.
+                Thread.sleep(20000);
+                break;
+            default:
+                throw new IllegalArgumentException(args[0]);
+        }
+    }
+
+    // A non-daemon thread that outlives main and leaves a mark when it ends.
+    private static void lingerThenMark(Path marker) {
+        Thread lingering = new Thread(() -> {
+            try {
+                Thread.sleep(300);
+                Files.write(marker, "finished".getBytes(StandardCharsets.US_ASCII));
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            } catch (IOException e) {
+                throw new UncheckedIOException(e);
+            }
+        });
+        lingering.start();
+    }
+
+    // The arguments joined by '|', characters outside ASCII as \\uXXXX.
+    private static String describe(String[] args) {
+        StringBuilder text = new StringBuilder();
+        for (int i = 0; i < args.length; ++i) {
+            if (i > 0) text.append('|');
+            for (char c : args[i].toCharArray()) {
+                if (c < 0x80) text.append(c);
+                else text.append(String.format("\\u%04x", (int) c));
+            }
+        }
+        return text.toString();
+    }
+}

@@ -1,0 +1,437 @@
+// Runs one scenario of the launcher's JNI routines against the real HotSpot:
+//   kestrel_hotspot_contract LIBJVM CLASSES WORKDIR SCENARIO
+// Each scenario runs in its own process (a VM can be created once per
+// process) and exits 0 when everything held.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <jni.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/launcher_config.h"
+#include "invoke/java_calls.h"
+#include "invoke/java_exit.h"
+#include "invoke/main_call.h"
+#include "invoke/output_block.h"
+#include "invoke/stream_redirection.h"
+#include "invoke/system_properties.h"
+#include "tests/hotspot/contract_seams.h"
+
+namespace {
+
+// The hooks as HotSpot declares them.
+using VfprintfHook = jint(JNICALL*)(FILE* stream, const char* format, va_list arguments);
+using ExitHook = void(JNICALL*)(jint status);
+using AbortHook = void(JNICALL*)();
+using CreateJavaVmEntry = jint(JNICALL*)(JavaVM** vm, void** env, void* arguments);
+
+constexpr const char appClass[] = "ContractApp";
+constexpr jint noExitExpected = -1000;
+
+std::string libjvmPath;
+std::string classesDir;
+std::string workDir;
+
+JavaVM* javaVm = nullptr;
+JNIEnv* jniEnv = nullptr;
+
+std::mutex vmOutputLock;
+std::string vmOutput;
+int vmOutputCalls = 0;
+jint expectedExitStatus = noExitExpected;
+bool failed = false;
+
+void check(bool condition, const std::string& what) {
+    if (condition) return;
+    fprintf(stderr, "FAIL: %s\n", what.c_str());
+    failed = true;
+}
+
+// Line ends and tabs made visible, so that the log shows a text exactly.
+std::string visible(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n') shown += "\\n";
+        else if (c == '\r') shown += "\\r";
+        else if (c == '\t') shown += "\\t";
+        else shown += c;
+    }
+    return shown;
+}
+
+void checkEqual(const std::string& actual, const std::string& expected, const std::string& what) {
+    check(actual == expected, what + ": got \"" + visible(actual) + "\", expected \"" + visible(expected) + "\"");
+}
+
+std::string threadName() {
+    char name[32] = "";
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
+jint JNICALL vfprintfHook(FILE*, const char* format, va_list arguments) {
+    char text[4096];
+    int length = vsnprintf(text, sizeof text, format, arguments);
+    fprintf(stderr, "vfprintf hook on \"%s\": format \"%s\" gives \"%s\"\n", threadName().c_str(),
+            visible(format).c_str(), visible(text).c_str());
+    std::lock_guard<std::mutex> hold(vmOutputLock);
+    vmOutput += text;
+    ++vmOutputCalls;
+    return length;
+}
+
+// Ends the process as the launcher's hook does; the exit code says whether
+// the scenario expected this status and everything before it held.
+void JNICALL exitHook(jint status) {
+    fprintf(stderr, "exit hook on \"%s\": status %d\n", threadName().c_str(), static_cast<int>(status));
+    check(status == expectedExitStatus, "exit status " + std::to_string(status));
+    _exit(failed ? 1 : 0);
+}
+
+void JNICALL abortHook() {
+    fprintf(stderr, "FAIL: abort hook\n");
+    _exit(1);
+}
+
+std::string workPath(const std::string& name) { return workDir + "/" + name; }
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+enum class HookPlace { afterOptions, beforeOptions };
+
+jint createVm(const std::vector<std::string>& extraOptions, HookPlace hookPlace = HookPlace::afterOptions) {
+    void* library = dlopen(libjvmPath.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (library == nullptr) {
+        fprintf(stderr, "FAIL: %s\n", dlerror());
+        _exit(1);
+    }
+    auto createEntry = reinterpret_cast<CreateJavaVmEntry>(dlsym(library, "JNI_CreateJavaVM"));
+    check(createEntry != nullptr && dlsym(library, "JNI_GetDefaultJavaVMInitArgs") != nullptr, "JNI entry points");
+    if (createEntry == nullptr) _exit(1);
+
+    static std::vector<std::string> texts;
+    texts = {"-Djava.class.path=" + classesDir, "-Xmx64m", "-XX:+UseSerialGC"};
+    texts.insert(texts.end(), extraOptions.begin(), extraOptions.end());
+    std::vector<JavaVMOption> options;
+    for (std::string& text : texts) options.push_back({&text[0], nullptr});
+    JavaVMOption hooks[] = {
+        {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(VfprintfHook{vfprintfHook})},
+        {const_cast<char*>("abort"), reinterpret_cast<void*>(AbortHook{abortHook})},
+        {const_cast<char*>("exit"), reinterpret_cast<void*>(ExitHook{exitHook})},
+    };
+    options.insert(hookPlace == HookPlace::afterOptions ? options.end() : options.begin(), hooks, hooks + 3);
+    JavaVMInitArgs initArgs;
+    initArgs.version = JNI_VERSION_1_2;
+    initArgs.nOptions = static_cast<jint>(options.size());
+    initArgs.options = options.data();
+    initArgs.ignoreUnrecognized = JNI_FALSE;
+    jint result = createEntry(&javaVm, reinterpret_cast<void**>(&jniEnv), &initArgs);
+    fprintf(stderr, "JNI_CreateJavaVM gave %d\n", static_cast<int>(result));
+    return result;
+}
+
+void requireVm() {
+    if (createVm({}) == JNI_OK) return;
+    fprintf(stderr, "FAIL: no VM\n");
+    _exit(1);
+}
+
+// The texts live as long as the process, as the launcher's do.
+MainArguments arguments(std::initializer_list<std::string> texts) {
+    MainArguments result{static_cast<int>(texts.size()), new char*[texts.size()]};
+    int i = 0;
+    for (const std::string& text : texts) result.texts[i++] = strdup(text.c_str());
+    return result;
+}
+
+void redirectOut(const std::string& path) {
+    check(redirectStandardStreams(jniEnv, path.c_str(), "setOut", nullptr, nullptr), "System.out to " + path);
+}
+
+void checkReports(const std::vector<std::string>& expected) {
+    std::vector<std::string> reports = recordedReports();
+    std::string all;
+    for (const std::string& report : reports) all += "[" + report + "]";
+    std::string wanted;
+    for (const std::string& report : expected) wanted += "[" + report + "]";
+    checkEqual(all, wanted, "reports");
+}
+
+void exitStatusScenario() {
+    requireVm();
+    expectedExitStatus = 3;
+    runMain(jniEnv, appClass, arguments({"exit", "3"}));
+    check(false, "main came back from System.exit(3)");
+}
+
+void unrecognizedOptionScenario() {
+    check(createVm({"-Xfoo"}, HookPlace::beforeOptions) != JNI_OK, "creation fails");
+    checkEqual(vmOutput, "Unrecognized option: -Xfoo\n", "VM output");
+    check(vmOutputCalls == 1, "one vfprintf call");
+}
+
+// HotSpot takes the options in order: a complaint about an option that comes
+// before the vfprintf hook goes to the process's standard error instead.
+void unrecognizedOptionBeforeHooksScenario() {
+    std::string errPath = workPath("stderr.txt");
+    fflush(stderr);
+    int savedErr = dup(2);
+    int errFile = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(errFile, 2);
+    jint result = createVm({"-Xfoo"});
+    fflush(stderr);
+    dup2(savedErr, 2);
+    close(errFile);
+    close(savedErr);
+    check(result != JNI_OK, "creation fails");
+    checkEqual(vmOutput, "", "VM output through the hook");
+    std::string head = "Unrecognized option: -Xfoo\n";
+    checkEqual(readFile(errPath).substr(0, head.size()), head, "standard error");
+}
+
+void mainThrowsScenario() {
+    requireVm();
+    std::string out = workPath("out.log");
+    std::string err = workPath("err.log");
+    check(redirectStandardStreams(jniEnv, out.c_str(), "setOut", err.c_str(), "setErr"), "redirection");
+    check(!runMain(jniEnv, appClass, arguments({"throw"})), "main fails");
+    checkReports({"vm failure: Error invoking method: main(java/lang/String[])"});
+    checkEqual(readFile(out), "before the failure\n", "System.out");
+    std::string trace = readFile(err);
+    std::string head = "java.lang.IllegalStateException: contract failure\n\tat ContractApp.main(ContractApp.java:";
+    checkEqual(trace.substr(0, head.size()), head, "stack trace on System.err");
+    checkEqual(vmOutput, "Exception in thread \"main\" ", "VM output");
+}
+
+void missingClassScenario() {
+    requireVm();
+    std::string err = workPath("err.log");
+    check(redirectStandardStreams(jniEnv, nullptr, nullptr, err.c_str(), "setErr"), "redirection");
+    check(!runMain(jniEnv, "org/example/Missing", arguments({})), "main not found");
+    checkReports({"vm failure: Error locating class: org/example/Missing"});
+    std::string head = "java.lang.NoClassDefFoundError: org/example/Missing\n";
+    checkEqual(readFile(err).substr(0, head.size()), head, "exception on System.err");
+    checkEqual(vmOutput, "Exception in thread \"main\" ", "VM output");
+}
+
+void missingMainScenario() {
+    requireVm();
+    std::string err = workPath("err.log");
+    check(redirectStandardStreams(jniEnv, nullptr, nullptr, err.c_str(), "setErr"), "redirection");
+    check(!runMain(jniEnv, "java/lang/Object", arguments({})), "no main");
+    checkReports({"vm failure: Error locating method: main(java/lang/String[])"});
+    std::string head = "java.lang.NoSuchMethodError: static Ljava/lang/Object;.main([Ljava/lang/String;)V\n";
+    checkEqual(readFile(err).substr(0, head.size()), head, "exception on System.err");
+    checkEqual(vmOutput, "Exception in thread \"main\" ", "VM output");
+}
+
+void destroyWaitsScenario() {
+    requireVm();
+    std::string marker = workPath("marker");
+    check(runMain(jniEnv, appClass, arguments({"linger", marker})), "main returns");
+    jint detached = javaVm->DetachCurrentThread();
+    jint destroyed = javaVm->DestroyJavaVM();
+    fprintf(stderr, "DetachCurrentThread gave %d, DestroyJavaVM gave %d\n", static_cast<int>(detached),
+            static_cast<int>(destroyed));
+    check(detached == JNI_OK && destroyed == JNI_OK, "detach and destroy");
+    checkEqual(readFile(marker), "finished", "the lingering thread's mark");
+}
+
+void stopperThreadScenario() {
+    requireVm();
+    std::string out = workPath("out.log");
+    redirectOut(out);
+    check(runMain(jniEnv, appClass, arguments({"thread"})), "launch call");
+    bool stopCallOk = false;
+    std::thread stopper([&stopCallOk] {
+        JNIEnv* env = attachStopperThread(javaVm);
+        if (env == nullptr) return;
+        stopCallOk = runMain(env, appClass, arguments({"thread"}));
+        detachThread(javaVm);
+    });
+    stopper.join();
+    check(stopCallOk, "stop call");
+    checkEqual(readFile(out), "main daemon=false group=main\nKestrel stopper thread daemon=false group=main\n",
+               "threads");
+}
+
+void requestExitScenario() {
+    requireVm();
+    expectedExitStatus = 0;
+    std::thread stopper([] {
+        bool result = requestJavaExit(javaVm);
+        check(false, std::string("requestJavaExit came back with ") + (result ? "true" : "false"));
+    });
+    runMain(jniEnv, appClass, arguments({"wait"}));
+    check(false, "main came back without System.exit");
+    stopper.join();
+}
+
+void noVmScenario() {
+    check(!requestJavaExit(nullptr), "requestJavaExit without a VM");
+    checkReports({"error: Unable to attach thread to the JVM."});
+}
+
+void systemPropertyScenario() {
+    requireVm();
+    std::string out = workPath("out.log");
+    redirectOut(out);
+    SystemProperty rows[] = {{"kestrel.contract", "C:\\Program Files\\app %s", false},
+                             {"user.dir", "/kestrel/elsewhere", false}};
+    check(setSystemProperties(jniEnv, rows, 2), "properties set");
+    check(runMain(jniEnv, appClass, arguments({"property", "kestrel.contract"})), "property call");
+    check(runMain(jniEnv, appClass, arguments({"working-directory"})), "working directory call");
+    char current[4096];
+    check(getcwd(current, sizeof current) != nullptr, "getcwd");
+    checkEqual(readFile(out), std::string("C:\\Program Files\\app %s\n/kestrel/elsewhere ") + current + "/a\n",
+               "properties read by Java");
+}
+
+void argumentsScenario() {
+    requireVm();
+    std::string out = workPath("out.log");
+    redirectOut(out);
+    char x[] = "x";
+    char accented[] = "\xE9t\xE9";
+    char* call[] = {x, accented};
+    check(runMain(jniEnv, appClass, composeMainArguments("arguments \"b c\"", 2, call, "unused")), "main");
+    check(runMain(jniEnv, appClass, composeMainArguments("", 0, nullptr, "")), "main without arguments");
+    checkEqual(readFile(out), "arguments|b c|x|\\u00e9t\\u00e9\nno arguments\n", "arguments seen by Java");
+}
+
+void sharedLogScenario() {
+    requireVm();
+    std::string outName = workPath("shared.log");
+    std::string errName = outName;
+    writeFile(outName, "an older and much longer text that the run must not leave behind\n");
+    check(redirectStandardStreams(jniEnv, outName.c_str(), "setOut", errName.c_str(), "setErr"), "redirection");
+    check(runMain(jniEnv, appClass, arguments({"streams"})), "main");
+    checkEqual(readFile(outName), "out1\nerr1\nout2\nshared=true\n", "shared log");
+}
+
+void missingDirectoryScenario() {
+    requireVm();
+    std::string name = workPath("missing/out.log");
+    check(!redirectStandardStreams(jniEnv, name.c_str(), "setOut", nullptr, nullptr), "redirection fails");
+    checkReports({"error: Error instantiating object: java/io/FileOutputStream"});
+}
+
+std::mutex chunksLock;
+std::vector<std::string> chunks;
+
+bool collectChunk(const char* text, int length) {
+    std::lock_guard<std::mutex> hold(chunksLock);
+    chunks.emplace_back(text, static_cast<size_t>(length));
+    return true;
+}
+
+// The reader of the launcher's output pipe, on a FIFO; every wait is bounded.
+void readPipe(int pipe) {
+    OutputBlock block{};
+    for (;;) {
+        pollfd ready{pipe, POLLIN, 0};
+        if (poll(&ready, 1, 10000) <= 0) {
+            check(false, "pipe reader waited too long");
+            return;
+        }
+        ssize_t count = read(pipe, outputBlockSpace(&block), static_cast<size_t>(outputBlockRoom(&block)));
+        if (count <= 0) return;
+        takeOutputBytes(&block, static_cast<int>(count), collectChunk);
+    }
+}
+
+void pipeScenario() {
+    requireVm();
+    std::string path = workPath("out.fifo");
+    check(mkfifo(path.c_str(), 0600) == 0, "mkfifo");
+    // Open for reading first, so that Java's open for writing does not block.
+    int pipe = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    check(pipe >= 0, "open the pipe");
+    redirectOut(path);
+    fcntl(pipe, F_SETFL, fcntl(pipe, F_GETFL) & ~O_NONBLOCK);
+    std::thread reader(readPipe, pipe);
+    check(runMain(jniEnv, appClass, arguments({"pipe"})), "main");
+    reader.join();
+    close(pipe);
+    std::string all;
+    for (const std::string& chunk : chunks) all += "[" + chunk + "]";
+    checkEqual(all, "[line one\n][" + std::string(1024, 'x') + "][" + std::string(476, 'x') + "\n]", "pipe chunks");
+}
+
+void loadMessages() {
+    const std::pair<int, const char*> texts[] = {
+        {attachThreadMessage, "Unable to attach thread to the JVM."},
+        {classLookupMessage, "Error locating class: %s"},
+        {methodLookupMessage, "Error locating method: %s"},
+        {objectCreateMessage, "Error instantiating object: %s"},
+        {stringArgumentMessage, "Error assigning string argument: %s"},
+        {methodInvokeMessage, "Error invoking method: %s"},
+    };
+    for (const auto& text : texts) launcherConfig.messages[(text.first - firstMessageId) / 16] = strdup(text.second);
+    launcherConfig.requiredJavaVersionValue = 0x10006;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::map<std::string, std::function<void()>> scenarios = {
+        {"exit-status", exitStatusScenario},
+        {"unrecognized-option", unrecognizedOptionScenario},
+        {"unrecognized-option-before-hooks", unrecognizedOptionBeforeHooksScenario},
+        {"main-throws", mainThrowsScenario},
+        {"missing-class", missingClassScenario},
+        {"missing-main", missingMainScenario},
+        {"destroy-waits", destroyWaitsScenario},
+        {"stopper-thread", stopperThreadScenario},
+        {"request-exit", requestExitScenario},
+        {"no-vm", noVmScenario},
+        {"system-property", systemPropertyScenario},
+        {"arguments", argumentsScenario},
+        {"shared-log", sharedLogScenario},
+        {"missing-directory", missingDirectoryScenario},
+        {"pipe", pipeScenario},
+    };
+    auto scenario = argc == 5 ? scenarios.find(argv[4]) : scenarios.end();
+    if (scenario == scenarios.end()) {
+        fprintf(stderr, "usage: %s LIBJVM CLASSES WORKDIR SCENARIO\n", argv[0]);
+        return 2;
+    }
+    libjvmPath = argv[1];
+    classesDir = argv[2];
+    workDir = argv[3];
+    // A fresh work directory for every run.
+    std::error_code error;
+    std::filesystem::remove_all(workDir, error);
+    if (!std::filesystem::create_directories(workDir, error)) return 2;
+    loadMessages();
+    scenario->second();
+    if (expectedExitStatus != noExitExpected) check(false, "the exit hook was never called");
+    return failed ? 1 : 0;
+}
