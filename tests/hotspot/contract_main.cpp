@@ -262,6 +262,7 @@ void destroyWaitsScenario() {
             static_cast<int>(destroyed));
     check(detached == JNI_OK && destroyed == JNI_OK, "detach and destroy");
     checkEqual(readFile(marker), "finished", "the lingering thread's mark");
+    checkEqual(vmOutput, "", "VM output of a clean run");
 }
 
 void stopperThreadScenario() {

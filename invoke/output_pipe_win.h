@@ -1,0 +1,20 @@
+#pragma once
+
+#include <windows.h>
+
+#include "invoke/output_block.h"
+
+// The pipe that carries System.out and System.err back to the launcher:
+// "\\.\pipe\" and the decimal process id.
+extern char outputPipeName[32];
+
+// Creates the server end as the first and only instance of outputPipeName,
+// open to local clients of this process's user only. INVALID_HANDLE_VALUE,
+// with nothing reported, when it cannot be had (a name that another program
+// already holds included).
+HANDLE createOutputPipe();
+
+// Reads until the pipe ends, passing whole lines (and block-sized parts of
+// long ones) to sink. False when a read failed, which is how a closed pipe
+// ends it; true when a read gave no bytes.
+bool pumpOutputPipe(HANDLE pipe, OutputSink sink);

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "invoke/output_pipe_win.h"
+
+namespace {
+
+std::mutex chunksLock;
+std::vector<std::string> chunks;
+
+bool collect(const char* text, int length) {
+    std::lock_guard<std::mutex> hold(chunksLock);
+    chunks.emplace_back(text, static_cast<size_t>(length));
+    return true;
+}
+
+struct PumpRun {
+    HANDLE pipe;
+    bool result;
+};
+
+DWORD WINAPI pump(LPVOID parameter) {
+    PumpRun* run = static_cast<PumpRun*>(parameter);
+    run->result = pumpOutputPipe(run->pipe, collect);
+    return 0;
+}
+
+class OutputPipeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        chunks.clear();
+        server = createOutputPipe();
+        ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    }
+    void TearDown() override {
+        if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+        if (server != INVALID_HANDLE_VALUE) CloseHandle(server);
+        if (reader != nullptr) CloseHandle(reader);
+    }
+    void openClient() {
+        client = CreateFileA(outputPipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+    }
+    void startReader() {
+        run.pipe = server;
+        reader = CreateThread(nullptr, 0, pump, &run, 0, nullptr);
+        ASSERT_NE(reader, nullptr);
+    }
+    void write(const std::string& text) {
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(client, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+        ASSERT_EQ(written, text.size());
+    }
+    bool readerEnded() { return WaitForSingleObject(reader, 10000) == WAIT_OBJECT_0; }
+
+    HANDLE server = INVALID_HANDLE_VALUE;
+    HANDLE client = INVALID_HANDLE_VALUE;
+    HANDLE reader = nullptr;
+    PumpRun run{};
+};
+
+TEST_F(OutputPipeTest, IsNamedAfterTheProcess) {
+    char expected[32];
+    snprintf(expected, sizeof expected, "\\\\.\\pipe\\%lu", GetCurrentProcessId());
+    EXPECT_STREQ(outputPipeName, expected);
+}
+
+TEST_F(OutputPipeTest, PassesLinesUntilTheClientCloses) {
+    openClient();
+    startReader();
+    write("first\r\nsecond\n");
+    write(std::string(1500, 'x') + "\n");
+    write("no line end");
+    CloseHandle(client);
+    client = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(readerEnded());
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(chunks, (std::vector<std::string>{"first\r\n", "second\n", std::string(1024, 'x'),
+                                                std::string(476, 'x') + "\n"}));
+}
+
+TEST_F(OutputPipeTest, ClosingTheServerEndStopsAWaitingReader) {
+    openClient();
+    startReader();
+    write("held\n");
+    CloseHandle(server);
+    server = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(readerEnded());
+    EXPECT_FALSE(run.result);
+}
+
+// Wine keeps the limit of one instance, though not the first-instance flag:
+// a name that another program made first cannot be shown here.
+TEST_F(OutputPipeTest, AdmitsNoSecondInstance) {
+    char name[32];
+    snprintf(name, sizeof name, "%s", outputPipeName);
+    HANDLE second = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+    EXPECT_EQ(second, INVALID_HANDLE_VALUE);
+    if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+    EXPECT_EQ(createOutputPipe(), INVALID_HANDLE_VALUE);
+}
+
+} // namespace
