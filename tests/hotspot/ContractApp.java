@@ -50,6 +50,9 @@ public class ContractApp {
                 System.out.print("tail");
                 System.out.close();
                 break;
+            case "close-err":
+                System.err.close();
+                break;
             case "wait":
                 // Ended from outside through System.exit; returns only when that never comes.
                 Thread.sleep(20000);

@@ -30,6 +30,7 @@
 #include "invoke/java_exit.h"
 #include "invoke/main_call.h"
 #include "invoke/output_block.h"
+#include "invoke/stream_plan.h"
 #include "invoke/stream_redirection.h"
 #include "invoke/system_properties.h"
 #include "tests/hotspot/contract_seams.h"
@@ -368,22 +369,78 @@ void readPipe(int pipe) {
     }
 }
 
-void pipeScenario() {
-    requireVm();
-    std::string path = workPath("out.fifo");
-    check(mkfifo(path.c_str(), 0600) == 0, "mkfifo");
-    // Open for reading first, so that Java's open for writing does not block.
-    int pipe = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    check(pipe >= 0, "open the pipe");
-    redirectOut(path);
-    fcntl(pipe, F_SETFL, fcntl(pipe, F_GETFL) & ~O_NONBLOCK);
-    std::thread reader(readPipe, pipe);
-    check(runMain(jniEnv, appClass, arguments({"pipe"})), "main");
-    reader.join();
-    close(pipe);
+bool redirect(const StreamRedirection& redirection) {
+    return redirectStandardStreams(jniEnv, redirection.out.name, redirection.out.method, redirection.err.name,
+                                   redirection.err.method);
+}
+
+std::string joinedChunks() {
     std::string all;
     for (const std::string& chunk : chunks) all += "[" + chunk + "]";
-    checkEqual(all, "[line one\n][" + std::string(1024, 'x') + "][" + std::string(476, 'x') + "\n]", "pipe chunks");
+    return all;
+}
+
+// A FIFO stands in for the output pipe: made and opened for reading before
+// Java opens it by name (so that Java's open does not block), read by a thread
+// that starts once Java holds the other end.
+class CapturePipe {
+public:
+    CapturePipe() : path(workPath("capture.fifo")) {
+        check(mkfifo(path.c_str(), 0600) == 0, "mkfifo");
+        pipe = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        check(pipe >= 0, "open the pipe");
+    }
+    void startReader() {
+        fcntl(pipe, F_SETFL, fcntl(pipe, F_GETFL) & ~O_NONBLOCK);
+        reader = std::thread(readPipe, pipe);
+    }
+    void finish() {
+        reader.join();
+        close(pipe);
+    }
+    const std::string path;
+
+private:
+    int pipe;
+    std::thread reader;
+};
+
+void pipeScenario() {
+    requireVm();
+    CapturePipe capture;
+    check(redirect(captureRedirection(2, 0, false, capture.path.c_str())), "redirection");
+    capture.startReader();
+    check(runMain(jniEnv, appClass, arguments({"pipe"})), "main");
+    capture.finish();
+    checkEqual(joinedChunks(), "[line one\n][" + std::string(1024, 'x') + "][" + std::string(476, 'x') + "\n]",
+               "pipe chunks");
+}
+
+void bothCapturedScenario() {
+    requireVm();
+    CapturePipe capture;
+    check(needsOutputPipe(2, 2, false), "a pipe is needed");
+    check(redirect(captureRedirection(2, 2, false, capture.path.c_str())), "redirection");
+    capture.startReader();
+    check(runMain(jniEnv, appClass, arguments({"streams"})), "main");
+    // Closing the one shared stream ends the reader.
+    check(runMain(jniEnv, appClass, arguments({"close-err"})), "closing call");
+    capture.finish();
+    checkEqual(joinedChunks(), "[out1\n][err1\n][out2\n][shared=true\n]", "pipe chunks");
+}
+
+void logAndCaptureScenario() {
+    requireVm();
+    CapturePipe capture;
+    std::string out = workPath("out.log");
+    check(redirect(logFileRedirection(1, out.c_str(), 2, nullptr)), "log file");
+    check(redirect(captureRedirection(1, 2, false, capture.path.c_str())), "capture");
+    capture.startReader();
+    check(runMain(jniEnv, appClass, arguments({"streams"})), "main");
+    check(runMain(jniEnv, appClass, arguments({"close-err"})), "closing call");
+    capture.finish();
+    checkEqual(readFile(out), "out1\nout2\nshared=false\n", "System.out");
+    checkEqual(joinedChunks(), "[err1\n]", "System.err through the pipe");
 }
 
 void loadMessages() {
@@ -418,6 +475,8 @@ int main(int argc, char** argv) {
         {"shared-log", sharedLogScenario},
         {"missing-directory", missingDirectoryScenario},
         {"pipe", pipeScenario},
+        {"both-captured", bothCapturedScenario},
+        {"log-and-capture", logAndCaptureScenario},
     };
     auto scenario = argc == 5 ? scenarios.find(argv[4]) : scenarios.end();
     if (scenario == scenarios.end()) {
