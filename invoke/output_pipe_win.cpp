@@ -3,6 +3,8 @@
 #include <cstdio>
 
 char outputPipeName[32] = "";
+HANDLE outputPipe = INVALID_HANDLE_VALUE;
+HANDLE pipeReaderThread = nullptr;
 
 namespace {
 
@@ -37,12 +39,22 @@ bool makeOwnerOnlySecurity(OwnerOnlySecurity* security) {
     return true;
 }
 
-struct EventHolder {
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ~EventHolder() {
-        if (event != nullptr) CloseHandle(event);
+bool pumpWithEvent(HANDLE pipe, HANDLE completion, OutputSink sink) {
+    OutputBlock block;
+    block.fill = 0;
+    for (;;) {
+        OVERLAPPED overlapped = {};
+        overlapped.hEvent = completion;
+        DWORD count = 0;
+        if (!ReadFile(pipe, outputBlockSpace(&block), static_cast<DWORD>(outputBlockRoom(&block)), nullptr, &overlapped) &&
+            GetLastError() != ERROR_IO_PENDING) {
+            return false;
+        }
+        if (!GetOverlappedResult(pipe, &overlapped, &count, TRUE)) return false;
+        if (count == 0) return true;
+        takeOutputBytes(&block, static_cast<int>(count), sink);
     }
-};
+}
 
 } // namespace
 
@@ -58,20 +70,28 @@ HANDLE createOutputPipe() {
 }
 
 bool pumpOutputPipe(HANDLE pipe, OutputSink sink) {
-    EventHolder completion;
-    if (completion.event == nullptr) return false;
-    OutputBlock block;
-    block.fill = 0;
-    for (;;) {
-        OVERLAPPED overlapped = {};
-        overlapped.hEvent = completion.event;
-        DWORD count = 0;
-        if (!ReadFile(pipe, outputBlockSpace(&block), static_cast<DWORD>(outputBlockRoom(&block)), nullptr, &overlapped) &&
-            GetLastError() != ERROR_IO_PENDING) {
-            return false;
-        }
-        if (!GetOverlappedResult(pipe, &overlapped, &count, TRUE)) return false;
-        if (count == 0) return true;
-        takeOutputBytes(&block, static_cast<int>(count), sink);
+    HANDLE completion = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (completion == nullptr) return false;
+    bool ended = pumpWithEvent(pipe, completion, sink);
+    // The caller reports the read's error, not the close's.
+    DWORD error = GetLastError();
+    CloseHandle(completion);
+    SetLastError(error);
+    return ended;
+}
+
+void finishOutputPipe() {
+    if (outputPipe == INVALID_HANDLE_VALUE) return;
+    FlushFileBuffers(outputPipe);
+    // What the application wrote may still wait in the pipe, and closing
+    // would drop it: give the reader up to a second to take it.
+    DWORD waiting = 0;
+    for (int round = 0; round < 100; ++round) {
+        if (!PeekNamedPipe(outputPipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) break;
+        Sleep(10);
     }
+    // Closing ends the reader's pending read.
+    CloseHandle(outputPipe);
+    if (pipeReaderThread != nullptr) WaitForSingleObject(pipeReaderThread, INFINITE);
+    outputPipe = INVALID_HANDLE_VALUE;
 }

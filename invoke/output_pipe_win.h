@@ -8,6 +8,11 @@
 // "\\.\pipe\" and the decimal process id.
 extern char outputPipeName[32];
 
+// The launcher's (server) end of the pipe, INVALID_HANDLE_VALUE while there is
+// none, and the thread that reads it.
+extern HANDLE outputPipe;
+extern HANDLE pipeReaderThread;
+
 // Creates the server end as the first and only instance of outputPipeName,
 // open to local clients of this process's user only. INVALID_HANDLE_VALUE,
 // with nothing reported, when it cannot be had (a name that another program
@@ -16,5 +21,10 @@ HANDLE createOutputPipe();
 
 // Reads until the pipe ends, passing whole lines (and block-sized parts of
 // long ones) to sink. False when a read failed, which is how a closed pipe
-// ends it; true when a read gave no bytes.
+// ends it, with the read's error as the last error; true when a read gave no
+// bytes. A last line without a line end is dropped.
 bool pumpOutputPipe(HANDLE pipe, OutputSink sink);
+
+// Closes outputPipe and waits for its reader to end, so that everything the
+// reader received has been passed on. Does nothing without a pipe.
+void finishOutputPipe();

@@ -94,6 +94,23 @@ TEST_F(OutputPipeTest, ClosingTheServerEndStopsAWaitingReader) {
     EXPECT_FALSE(run.result);
 }
 
+TEST_F(OutputPipeTest, FinishingPassesOnWhatArrivedAndEndsTheReader) {
+    openClient();
+    outputPipe = server;
+    run.pipe = server;
+    pipeReaderThread = CreateThread(nullptr, 0, pump, &run, 0, nullptr);
+    ASSERT_NE(pipeReaderThread, nullptr);
+    reader = pipeReaderThread;
+    write("one\n");
+    write("two\nthree");
+    finishOutputPipe();
+    server = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(outputPipe, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WaitForSingleObject(reader, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(chunks, (std::vector<std::string>{"one\n", "two\n"}));
+    finishOutputPipe();
+}
+
 // Wine keeps the limit of one instance, though not the first-instance flag:
 // a name that another program made first cannot be shown here.
 TEST_F(OutputPipeTest, AdmitsNoSecondInstance) {
