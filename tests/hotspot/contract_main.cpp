@@ -316,6 +316,23 @@ void systemPropertyScenario() {
                "properties read by Java");
 }
 
+// A row whose value cannot become a Java string fails to be set.
+void propertyFailuresScenario() {
+    requireVm();
+    std::string out = workPath("out.log");
+    redirectOut(out);
+    SystemProperty goOn[] = {{"kestrel.first", "1", false}, {"kestrel.optional", nullptr, true},
+                             {"kestrel.second", "2", false}};
+    check(setSystemProperties(jniEnv, goOn, 3), "an optional row does not stop the rest");
+    SystemProperty stop[] = {{"kestrel.required", nullptr, false}, {"kestrel.third", "3", false}};
+    check(!setSystemProperties(jniEnv, stop, 2), "a required row stops the rest");
+    checkReports({"error: Error instantiating object: java/lang/String",
+                  "error: Error instantiating object: java/lang/String"});
+    for (const char* key : {"kestrel.first", "kestrel.optional", "kestrel.second", "kestrel.third"})
+        check(runMain(jniEnv, appClass, arguments({"property", key})), key);
+    checkEqual(readFile(out), "1\nnull\n2\nnull\n", "properties read by Java");
+}
+
 void argumentsScenario() {
     requireVm();
     std::string out = workPath("out.log");
@@ -471,6 +488,7 @@ int main(int argc, char** argv) {
         {"request-exit", requestExitScenario},
         {"no-vm", noVmScenario},
         {"system-property", systemPropertyScenario},
+        {"property-failures", propertyFailuresScenario},
         {"arguments", argumentsScenario},
         {"shared-log", sharedLogScenario},
         {"missing-directory", missingDirectoryScenario},
