@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -109,6 +111,27 @@ TEST_F(OutputPipeTest, FinishingPassesOnWhatArrivedAndEndsTheReader) {
     EXPECT_EQ(WaitForSingleObject(reader, 0), WAIT_OBJECT_0);
     EXPECT_EQ(chunks, (std::vector<std::string>{"one\n", "two\n"}));
     finishOutputPipe();
+}
+
+TEST_F(OutputPipeTest, AdmitsOnlyTheCurrentUser) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetSecurityInfo(server, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr);
+    EXPECT_EQ(dacl->AceCount, 1);
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, 0, reinterpret_cast<void**>(&ace)));
+    EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    HANDLE token;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    alignas(8) BYTE user[256];
+    DWORD size = 0;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, sizeof user, &size));
+    CloseHandle(token);
+    EXPECT_TRUE(EqualSid(reinterpret_cast<PSID>(&ace->SidStart), reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
+    LocalFree(descriptor);
 }
 
 // Wine keeps the limit of one instance, though not the first-instance flag:
