@@ -50,6 +50,9 @@ public class ContractApp {
                 System.out.print("tail");
                 System.out.close();
                 break;
+            case "exhaust":
+                java.util.List<long[]> held = new java.util.ArrayList<>();
+                for (;;) held.add(new long[1 << 20]);
             case "close-err":
                 System.err.close();
                 break;

@@ -106,9 +106,14 @@ void JNICALL exitHook(jint status) {
     _exit(failed ? 1 : 0);
 }
 
+bool abortExpected = false;
+
 void JNICALL abortHook() {
-    fprintf(stderr, "FAIL: abort hook\n");
-    _exit(1);
+    fprintf(stderr, "abort hook on \"%s\"\n", threadName().c_str());
+    check(abortExpected, "abort hook");
+    std::lock_guard<std::mutex> hold(vmOutputLock);
+    checkEqual(vmOutput, "Aborting due to java.lang.OutOfMemoryError: Java heap space\n", "VM output");
+    _exit(failed ? 1 : 0);
 }
 
 std::string workPath(const std::string& name) { return workDir + "/" + name; }
@@ -294,6 +299,16 @@ void requestExitScenario() {
     runMain(jniEnv, appClass, arguments({"wait"}));
     check(false, "main came back without System.exit");
     stopper.join();
+}
+
+// A fatal error of the VM ends in the abort hook, after its diagnostics.
+void abortScenario() {
+    std::vector<std::string> options = {"-XX:+CrashOnOutOfMemoryError", "-XX:-CreateCoredumpOnCrash",
+                                        "-XX:ErrorFile=" + workPath("hs_err.log")};
+    if (createVm(options) != JNI_OK) _exit(1);
+    abortExpected = true;
+    runMain(jniEnv, appClass, arguments({"exhaust"}));
+    check(false, "main came back from exhausting the heap");
 }
 
 void noVmScenario() {
@@ -487,6 +502,7 @@ int main(int argc, char** argv) {
         {"stopper-thread", stopperThreadScenario},
         {"request-exit", requestExitScenario},
         {"no-vm", noVmScenario},
+        {"abort", abortScenario},
         {"system-property", systemPropertyScenario},
         {"property-failures", propertyFailuresScenario},
         {"arguments", argumentsScenario},
