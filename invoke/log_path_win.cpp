@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "invoke/log_path_win.h"
+#include "jvm/class_path.h"
 
 void createParentDirectories(const char* path) {
     size_t length = strlen(path);
@@ -17,4 +18,10 @@ void createParentDirectories(const char* path) {
         prefix[i] = '\\';
     }
     free(prefix);
+}
+
+char* prepareLogPath(const char* name) {
+    char* expanded = expandVariables(name);
+    if (expanded != nullptr) createParentDirectories(expanded);
+    return expanded;
 }

@@ -5,3 +5,8 @@
 // and one in the first position is not looked at. Failures are ignored:
 // opening the file then fails and is reported there.
 void createParentDirectories(const char* path);
+
+// The log file name with its %NAME% references expanded (a new heap text;
+// null only when memory runs out), after the missing directories in front of
+// it have been created. A relative name is taken from the current directory.
+char* prepareLogPath(const char* name);

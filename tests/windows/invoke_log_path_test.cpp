@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "invoke/log_path_win.h"
@@ -43,6 +44,16 @@ TEST_F(LogPathTest, WalksPastExistingDirectoriesOfAFullName) {
     ASSERT_TRUE(CreateDirectoryA((root + "\\a").c_str(), nullptr));
     createParentDirectories((root + "\\a\\b\\c\\err.log").c_str());
     EXPECT_TRUE(isDirectory(root + "\\a\\b\\c"));
+}
+
+TEST_F(LogPathTest, ExpandsReferencesBeforeCreating) {
+    ASSERT_EQ(_putenv(("KESTREL_LOG_ROOT=" + root).c_str()), 0);
+    char* path = prepareLogPath("%KESTREL_LOG_ROOT%\\logs\\app\\%KESTREL_LOG_ROOT_MISSING%out.log");
+    _putenv("KESTREL_LOG_ROOT=");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), root + "\\logs\\app\\out.log");
+    EXPECT_TRUE(isDirectory(root + "\\logs\\app"));
+    free(path);
 }
 
 TEST_F(LogPathTest, ForwardSlashesDoNotSeparate) {
