@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -31,8 +32,9 @@ Collected collect(const char* extractDir) {
 class LauncherPropertiesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        launcherConfig.serviceName = const_cast<char*>("KestrelUnit");
-        launcherConfig.serviceDescription = const_cast<char*>("Kestrel unit service");
+        // Heap copies, as the configuration keeps them.
+        launcherConfig.serviceName = _strdup("KestrelUnit");
+        launcherConfig.serviceDescription = _strdup("Kestrel unit service");
     }
     void TearDown() override { serviceMode = false; }
 };
