@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "invoke/output_pipe_win.h"
+#include "invoke/standard_streams_win.h"
+#include "ui/capture_buffer.h"
+#include "ui/captured_output.h"
 
 namespace {
 
@@ -132,6 +135,20 @@ TEST_F(OutputPipeTest, AdmitsOnlyTheCurrentUser) {
     CloseHandle(token);
     EXPECT_TRUE(EqualSid(reinterpret_cast<PSID>(&ace->SidStart), reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
     LocalFree(descriptor);
+}
+
+TEST_F(OutputPipeTest, TheReaderThreadFillsTheCaptureBuffer) {
+    initialiseCaptureLock();
+    clearCapturedOutput();
+    openClient();
+    reader = CreateThread(nullptr, 0, readOutputPipe, server, 0, nullptr);
+    ASSERT_NE(reader, nullptr);
+    write("alpha\r\nbeta\r\n");
+    write("gamma\n");
+    CloseHandle(client);
+    client = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(readerEnded());
+    EXPECT_STREQ(capturedOutput, "alpha\r\nbeta\r\ngamma\n");
 }
 
 // Wine keeps the limit of one instance, though not the first-instance flag:
