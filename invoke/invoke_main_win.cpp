@@ -1,0 +1,41 @@
+#include <windows.h>
+
+#include "invoke/invoke_main_win.h"
+
+#include "config/launcher_config.h"
+#include "console/console.h"
+#include "invoke/java_calls.h"
+#include "invoke/launcher_properties_win.h"
+#include "invoke/main_call.h"
+#include "invoke/standard_streams_win.h"
+#include "launcher/startup.h"
+#include "ui/report.h"
+
+namespace {
+
+bool setPropertiesAndCallMain(JNIEnv* env, const char* extractDirectory, int count, char** arguments) {
+    LauncherPropertyTexts texts;
+    SystemProperty rows[launcherPropertyLimit];
+    int rowCount = collectLauncherProperties(extractDirectory, &texts, rows);
+    if (rowCount < 0 || !setSystemProperties(env, rows, rowCount)) return false;
+    MainArguments mainArguments =
+        composeMainArguments(launcherConfig.staticArguments, count, arguments, launcherConfig.appArguments);
+    return runMain(env, launcherConfig.mainClass, mainArguments);
+}
+
+} // namespace
+
+bool invokeMain(JavaVM* vm, JNIEnv* launchEnv, const char* extractDirectory, int count, char** arguments,
+                bool stopCall) {
+    if (stopCall) {
+        JNIEnv* env = attachStopperThread(vm);
+        if (env == nullptr) return false;
+        bool called = setPropertiesAndCallMain(env, extractDirectory, count, arguments);
+        detachThread(vm);
+        return called;
+    }
+    if (!launcherConfig.chdirBeforeVm && !applyWorkingDirectory(false)) return false;
+    if (serviceMode || isWin9x) SetConsoleCtrlHandler(logoffHandler, TRUE);
+    if (!setUpStandardStreams(launchEnv)) return false;
+    return setPropertiesAndCallMain(launchEnv, extractDirectory, count, arguments);
+}
