@@ -289,6 +289,28 @@ void stopperThreadScenario() {
                "threads");
 }
 
+// The attach record's version decides whether its name is taken: measured
+// for the minimum Java versions a configuration may hold.
+void attachVersionsScenario() {
+    requireVm();
+    std::string out = workPath("out.log");
+    redirectOut(out);
+    for (unsigned version : {0x10006u, 0x10005u, 0x10001u}) {
+        launcherConfig.requiredJavaVersionValue = version;
+        std::thread stopper([] {
+            JNIEnv* env = attachStopperThread(javaVm);
+            if (env == nullptr) return;
+            runMain(env, appClass, arguments({"thread"}));
+            detachThread(javaVm);
+        });
+        stopper.join();
+    }
+    checkEqual(readFile(out),
+               "Kestrel stopper thread daemon=false group=main\nThread-0 daemon=false group=main\n"
+               "Thread-1 daemon=false group=main\n",
+               "attached threads");
+}
+
 void requestExitScenario() {
     requireVm();
     expectedExitStatus = 0;
@@ -501,6 +523,7 @@ int main(int argc, char** argv) {
         {"destroy-waits", destroyWaitsScenario},
         {"stopper-thread", stopperThreadScenario},
         {"request-exit", requestExitScenario},
+        {"attach-versions", attachVersionsScenario},
         {"no-vm", noVmScenario},
         {"abort", abortScenario},
         {"system-property", systemPropertyScenario},
