@@ -2,6 +2,7 @@
 
 #include "invoke/invoke_main_win.h"
 
+#include "archive/extract.h"
 #include "config/launcher_config.h"
 #include "console/console.h"
 #include "invoke/java_calls.h"
@@ -13,10 +14,10 @@
 
 namespace {
 
-bool setPropertiesAndCallMain(JNIEnv* env, const char* extractDirectory, int count, char** arguments) {
+bool setPropertiesAndCallMain(JNIEnv* env, int count, char** arguments) {
     LauncherPropertyTexts texts;
     SystemProperty rows[launcherPropertyLimit];
-    int rowCount = collectLauncherProperties(extractDirectory, &texts, rows);
+    int rowCount = collectLauncherProperties(extractDir, &texts, rows);
     if (rowCount < 0 || !setSystemProperties(env, rows, rowCount)) return false;
     MainArguments mainArguments =
         composeMainArguments(launcherConfig.staticArguments, count, arguments, launcherConfig.appArguments);
@@ -25,17 +26,16 @@ bool setPropertiesAndCallMain(JNIEnv* env, const char* extractDirectory, int cou
 
 } // namespace
 
-bool invokeMain(JavaVM* vm, JNIEnv* launchEnv, const char* extractDirectory, int count, char** arguments,
-                bool stopCall) {
+bool invokeMain(JavaVM* vm, JNIEnv* launchEnv, int count, char** arguments, bool stopCall) {
     if (stopCall) {
         JNIEnv* env = attachStopperThread(vm);
         if (env == nullptr) return false;
-        bool called = setPropertiesAndCallMain(env, extractDirectory, count, arguments);
+        bool called = setPropertiesAndCallMain(env, count, arguments);
         detachThread(vm);
         return called;
     }
     if (!launcherConfig.chdirBeforeVm && !applyWorkingDirectory(false)) return false;
     if (serviceMode || isWin9x) SetConsoleCtrlHandler(logoffHandler, TRUE);
     if (!setUpStandardStreams(launchEnv)) return false;
-    return setPropertiesAndCallMain(launchEnv, extractDirectory, count, arguments);
+    return setPropertiesAndCallMain(launchEnv, count, arguments);
 }

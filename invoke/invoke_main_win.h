@@ -12,7 +12,5 @@
 // off Windows NT, and sets up the standard streams first. A stop call
 // (stopCall) attaches its own thread as the stopper thread, skips those three
 // steps, and detaches before it returns; without a VM it reports that it
-// cannot attach. Both set the launcher's system properties, extractDirectory
-// (null when no archive was processed) among them.
-bool invokeMain(JavaVM* vm, JNIEnv* launchEnv, const char* extractDirectory, int count, char** arguments,
-                bool stopCall);
+// cannot attach. Both set the launcher's system properties.
+bool invokeMain(JavaVM* vm, JNIEnv* launchEnv, int count, char** arguments, bool stopCall);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/extract.h"
 #include "config/launcher_config.h"
 #include "invoke/invoke_main_win.h"
 #include "invoke/output_pipe_win.h"
@@ -100,7 +101,8 @@ TEST_F(InvokeStandinTest, ALaunchWritesItsLogWithArgumentsAndProperties) {
     char x[] = "x";
     char y[] = "y";
     char* arguments[] = {x, y};
-    ASSERT_TRUE(invokeMain(javaVm, jniEnv, "C:\\extracted", 2, arguments, false));
+    extractDir = _strdup("C:\\extracted");
+    ASSERT_TRUE(invokeMain(javaVm, jniEnv, 2, arguments, false));
     std::string log = readFile(workDirectory + "\\logs\\app\\out.log");
     char executable[MAX_PATH];
     GetModuleFileNameA(nullptr, executable, sizeof executable);
@@ -119,7 +121,7 @@ TEST_F(InvokeStandinTest, BothStreamsCapturedShareThePipe) {
     initialiseCaptureLock();
     launcherConfig.stdoutMode = 2;
     launcherConfig.stderrMode = 2;
-    ASSERT_TRUE(invokeMain(javaVm, jniEnv, nullptr, 0, nullptr, false));
+    ASSERT_TRUE(invokeMain(javaVm, jniEnv, 0, nullptr, false));
     EXPECT_EQ(launcherConfig.stdoutMode, 2);
     finishOutputPipe();
     std::string captured(capturedOutput, static_cast<size_t>(capturedLength));
@@ -130,7 +132,7 @@ TEST_F(InvokeStandinTest, BothStreamsCapturedShareThePipe) {
 DWORD WINAPI stopCall(LPVOID) {
     static char stop[] = "stop";
     static char* arguments[] = {stop};
-    return invokeMain(javaVm, nullptr, nullptr, 1, arguments, true) ? 0 : 1;
+    return invokeMain(javaVm, nullptr, 1, arguments, true) ? 0 : 1;
 }
 
 TEST_F(InvokeStandinTest, AStopCallRunsMainOnTheStopperThread) {
@@ -141,7 +143,7 @@ TEST_F(InvokeStandinTest, AStopCallRunsMainOnTheStopperThread) {
     launcherConfig.stderrMode = 0;
     HANDLE stopper = CreateThread(nullptr, 0, stopCall, nullptr, 0, nullptr);
     ASSERT_NE(stopper, nullptr);
-    EXPECT_TRUE(invokeMain(javaVm, jniEnv, nullptr, 0, nullptr, false));
+    EXPECT_TRUE(invokeMain(javaVm, jniEnv, 0, nullptr, false));
     ASSERT_EQ(WaitForSingleObject(stopper, 30000), WAIT_OBJECT_0);
     DWORD stopResult = 1;
     GetExitCodeThread(stopper, &stopResult);

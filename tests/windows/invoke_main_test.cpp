@@ -17,7 +17,7 @@ protected:
 };
 
 TEST_F(InvokeMainTest, AStopCallWithoutAVmDoesNothing) {
-    EXPECT_FALSE(invokeMain(nullptr, nullptr, nullptr, 0, nullptr, true));
+    EXPECT_FALSE(invokeMain(nullptr, nullptr, 0, nullptr, true));
 }
 
 TEST_F(InvokeMainTest, ALaunchStopsWhenTheWorkingDirectoryCannotBeEntered) {
@@ -26,7 +26,7 @@ TEST_F(InvokeMainTest, ALaunchStopsWhenTheWorkingDirectoryCannotBeEntered) {
     launcherConfig.useLaunchDirectory = false;
     launcherConfig.chdirBeforeVm = false;
     launcherConfig.workingDirectory = _strdup("C:\\kestrel\\no such directory");
-    EXPECT_FALSE(invokeMain(nullptr, nullptr, nullptr, 0, nullptr, false));
+    EXPECT_FALSE(invokeMain(nullptr, nullptr, 0, nullptr, false));
     char current[MAX_PATH];
     GetCurrentDirectoryA(sizeof current, current);
     EXPECT_STREQ(current, previous);
