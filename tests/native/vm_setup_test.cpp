@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "jvm/library_path.h"
+#include "jvm/vm_options.h"
+#include "util/split_arguments.h"
+
+namespace {
+
+std::string extended(const char* path, const char* library, size_t size = 32767) {
+    std::string buffer(size, '\0');
+    strcpy(&buffer[0], path);
+    if (!appendLibraryDirectories(&buffer[0], size, library)) return "<refused:" + std::string(buffer.c_str()) + ">";
+    return buffer.c_str();
+}
+
+TEST(LibraryPath, AppendsEveryAncestorDeepestFirst) {
+    const char* library = "C:\\Java\\jre6\\bin\\client\\jvm.dll";
+    const char* ancestors = "C:\\Java\\jre6\\bin\\client;C:\\Java\\jre6\\bin;C:\\Java\\jre6;C:\\Java;C:;";
+    EXPECT_EQ(extended("", library), ancestors);
+    EXPECT_EQ(extended("C:\\windows", library), std::string("C:\\windows;") + ancestors);
+    EXPECT_EQ(extended("C:\\windows;", library), std::string("C:\\windows;") + ancestors);
+    EXPECT_EQ(extended("", "C:/Java/bin/jvm.dll"), "C:\\Java\\bin;C:\\Java;C:;");
+    EXPECT_EQ(extended("x", "jvm.dll"), "x;");
+}
+
+TEST(LibraryPath, RefusesWhatDoesNotFit) {
+    std::string deep = "C:";
+    for (int i = 0; i < 200; ++i) deep += "\\directory";
+    deep += "\\jvm.dll";
+    EXPECT_EQ(extended("C:\\windows", deep.c_str()), "<refused:C:\\windows>");
+    EXPECT_EQ(extended("C:\\w", "C:\\a\\jvm.dll", 13), "<refused:C:\\w>");
+    EXPECT_EQ(extended("C:\\w", "C:\\a\\jvm.dll", 14), "C:\\w;C:\\a;C:;");
+}
+
+TEST(VmOptions, HooksFollowTheConfiguredOptions) {
+    int count = 0;
+    char** options = nullptr;
+    splitArguments("-Xmx64m \"-Dname=a b\" -Djava.class.path=x", &count, &options, false);
+    int hooks[3];
+    JavaVMOption* array = buildVmOptions(count, options, &hooks[0], &hooks[1], &hooks[2]);
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(array[0].optionString, "-Xmx64m");
+    EXPECT_STREQ(array[1].optionString, "-Dname=a b");
+    EXPECT_STREQ(array[2].optionString, "-Djava.class.path=x");
+    EXPECT_STREQ(array[3].optionString, "vfprintf");
+    EXPECT_EQ(array[3].extraInfo, &hooks[0]);
+    EXPECT_STREQ(array[4].optionString, "abort");
+    EXPECT_EQ(array[4].extraInfo, &hooks[1]);
+    EXPECT_STREQ(array[5].optionString, "exit");
+    EXPECT_EQ(array[5].extraInfo, &hooks[2]);
+    for (int i = 0; i < count; ++i) free(options[i]);
+    free(options);
+    free(array);
+
+    JavaVMOption* onlyHooks = buildVmOptions(0, nullptr, &hooks[0], &hooks[1], &hooks[2]);
+    EXPECT_STREQ(onlyHooks[0].optionString, "vfprintf");
+    EXPECT_STREQ(onlyHooks[2].optionString, "exit");
+    free(onlyHooks);
+}
+
+} // namespace
