@@ -1,0 +1,144 @@
+#include "jvm/java_vm.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "config/launcher_config.h"
+#include "console/console.h"
+#include "jvm/class_path.h"
+#include "jvm/library_path.h"
+#include "jvm/runtime_discovery.h"
+#include "jvm/vm_options.h"
+#include "launcher/startup.h"
+#include "ui/failure_report.h"
+#include "ui/report.h"
+#include "util/split_arguments.h"
+
+char* jvmLibraryPath = nullptr;
+HMODULE jvmModule = nullptr;
+JavaVM* javaVm = nullptr;
+JNIEnv* jniEnv = nullptr;
+
+namespace {
+
+using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
+CreateJavaVmFunction createVmEntry = nullptr;
+FARPROC defaultInitArgsEntry = nullptr;
+
+constexpr DWORD pathBufferSize = 0x7fff;
+
+// Makes every ancestor directory of the library reachable for the loader,
+// which finds the runtime's own DLLs beside or above jvm.dll.
+void extendPath() {
+    static char path[pathBufferSize];
+    DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
+    if (length == 0 || length >= sizeof path) path[0] = '\0';
+    if (appendLibraryDirectories(path, sizeof path, jvmLibraryPath)) SetEnvironmentVariableA("PATH", path);
+}
+
+bool loadJvmLibrary() {
+    jvmModule = LoadLibraryA(jvmLibraryPath);
+    if (jvmModule == nullptr) {
+        reportError(messageText(jvmLoadMessage), jvmLibraryPath);
+        return false;
+    }
+    createVmEntry = reinterpret_cast<CreateJavaVmFunction>(
+        reinterpret_cast<void*>(GetProcAddress(jvmModule, "JNI_CreateJavaVM")));
+    defaultInitArgsEntry = GetProcAddress(jvmModule, "JNI_GetDefaultJavaVMInitArgs");
+    if (createVmEntry == nullptr || defaultInitArgsEntry == nullptr) {
+        reportError(messageText(jniInterfacesMessage), jvmLibraryPath);
+        return false;
+    }
+    return true;
+}
+
+char* copyText(const char* text) {
+    size_t size = strlen(text) + 1;
+    char* copy = static_cast<char*>(malloc(size));
+    if (copy != nullptr) memcpy(copy, text, size);
+    return copy;
+}
+
+// The cleanup process, the mutex and the service hand-over: what every way
+// out of a running VM must do before the process ends.
+void prepareProcessEnd() {
+    if (archiveEntryCount > 0 && launcherConfig.deleteExtractedFiles) spawnCleanupProcess();
+    if (singleInstanceMutex != nullptr) CloseHandle(singleInstanceMutex);
+    handOverToServiceMain();
+}
+
+} // namespace
+
+bool createJavaVm() {
+    if (!detectPlatform()) return false;
+    if (!isWin9x) InitializeCriticalSection(&captureLock);
+    if (!prepareConsole()) return false;
+    if (launcherConfig.chdirBeforeVm && !applyWorkingDirectory(true)) return false;
+
+    char libraryPath[260];
+    if (!findJvmLibrary(libraryPath)) {
+        reportError(messageText(noJavaMessage));
+        return false;
+    }
+    jvmLibraryPath = copyText(libraryPath);
+    if (jvmLibraryPath == nullptr) return false;
+    extendPath();
+    if (!loadJvmLibrary()) return false;
+    if (!buildClassPathOption()) return false;
+
+    int optionCount = 0;
+    char** options = nullptr;
+    splitArguments(launcherConfig.jvmOptions, &optionCount, &options, false);
+    JavaVMOption* vmOptions = buildVmOptions(optionCount, options, reinterpret_cast<void*>(vmVfprintfHook),
+                                             reinterpret_cast<void*>(vmAbortHook),
+                                             reinterpret_cast<void*>(vmExitHook));
+    if (vmOptions == nullptr) return false;
+
+    JavaVMInitArgs arguments;
+    arguments.version = JNI_VERSION_1_2;
+    arguments.nOptions = optionCount + 3;
+    arguments.options = vmOptions;
+    arguments.ignoreUnrecognized = JNI_FALSE;
+    if (createVmEntry(&javaVm, reinterpret_cast<void**>(&jniEnv), &arguments) != JNI_OK) {
+        reportVmFailure(messageText(jvmCreateMessage), jvmLibraryPath);
+        return false;
+    }
+    return true;
+}
+
+void unloadJvm() {
+    javaVm->functions->DetachCurrentThread(javaVm);
+    javaVm->functions->DestroyJavaVM(javaVm);
+    FreeLibrary(jvmModule);
+}
+
+jint JNICALL vmVfprintfHook(FILE*, const char* format, va_list arguments) {
+    char text[4096] = {};
+    int result = _vsnprintf(text, sizeof text - 1, format, arguments);
+    Sleep(100);
+    if (isWin9x) {
+        fputs(text, stderr);
+        return result;
+    }
+    // Line ends become CR LF for the details box.
+    char copy[8192] = {};
+    int length = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '\n') copy[length++] = '\r';
+        copy[length++] = *c;
+    }
+    appendCapturedOutput(copy, length);
+    return result;
+}
+
+void JNICALL vmAbortHook() {
+    reportVmFailure("%s", "JVM has aborted due to an internal error.");
+    prepareProcessEnd();
+    abort();
+}
+
+void JNICALL vmExitHook(jint status) {
+    if (quitHook != nullptr) UnhookWindowsHookEx(quitHook);
+    prepareProcessEnd();
+    exit(status);
+}

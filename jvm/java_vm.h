@@ -1,0 +1,23 @@
+#pragma once
+
+#include <windows.h>
+
+#include <jni.h>
+
+// The VM and its library, once createJavaVm has succeeded.
+extern char* jvmLibraryPath;
+extern HMODULE jvmModule;
+extern JavaVM* javaVm;
+extern JNIEnv* jniEnv;
+
+// Finds, loads and creates the VM; reports its own failures.
+bool createJavaVm();
+
+// Detaches the launch thread, destroys the VM (after the application's
+// non-daemon threads have ended) and frees the library.
+void unloadJvm();
+
+// The hooks the VM calls instead of printing, aborting and exiting itself.
+jint JNICALL vmVfprintfHook(FILE* stream, const char* format, va_list arguments);
+void JNICALL vmAbortHook();
+void JNICALL vmExitHook(jint status);

@@ -1,0 +1,13 @@
+#include "service/service_state.h"
+
+#include "ui/report.h"
+
+HANDLE serviceStopEvent = nullptr;
+volatile bool serviceWorkerOk = false;
+volatile bool serviceMainFinished = false;
+
+void handOverToServiceMain() {
+    if (!serviceMode || !serviceWorkerOk) return;
+    SetEvent(serviceStopEvent);
+    while (!serviceMainFinished) Sleep(100);
+}
