@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/cleanup.h"
+#include "archive/extract.h"
 #include "config/launcher_config.h"
 #include "console/console.h"
 #include "jvm/class_path.h"
@@ -10,6 +12,8 @@
 #include "jvm/runtime_discovery.h"
 #include "jvm/vm_options.h"
 #include "launcher/startup.h"
+#include "service/service_state.h"
+#include "ui/captured_output.h"
 #include "ui/failure_report.h"
 #include "ui/report.h"
 #include "util/split_arguments.h"
@@ -71,7 +75,7 @@ void prepareProcessEnd() {
 
 bool createJavaVm() {
     if (!detectPlatform()) return false;
-    if (!isWin9x) InitializeCriticalSection(&captureLock);
+    if (!isWin9x) initialiseCaptureLock();
     if (!prepareConsole()) return false;
     if (launcherConfig.chdirBeforeVm && !applyWorkingDirectory(true)) return false;
 
