@@ -2,7 +2,9 @@
 
 #include <jni.h>
 
-// The VM's option array: the split option strings in order, then the
-// "vfprintf", "abort" and "exit" hooks. The array and its strings live until
-// the process ends. Null when memory runs out.
+// The VM's option array: the "vfprintf", "abort" and "exit" hooks, then the
+// split option strings in order. The hooks come first because the VM reads its
+// options in order: a complaint about an option before the vfprintf hook
+// would go to a standard error that a GUI process does not have. The array
+// and its strings live until the process ends. Null when memory runs out.
 JavaVMOption* buildVmOptions(int optionCount, char** options, void* vfprintfHook, void* abortHook, void* exitHook);

@@ -5,6 +5,8 @@
 #include "archive/cleanup.h"
 #include "config/config_store.h"
 #include "config/launcher_config.h"
+#include "invoke/invoke_main_win.h"
+#include "jvm/java_vm.h"
 #include "launcher/startup.h"
 #include "ui/report.h"
 #include "util/split_arguments.h"
@@ -33,6 +35,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     }
     if (!takeSingleInstanceMutex()) return 0;
 
+    // A failed creation leaves the mutex handle to the system.
+    if (!createJavaVm()) return -1;
+    bool mainRan = invokeMain(javaVm, jniEnv, argumentCount - 1, argumentVector + 1, false);
+    if (mainRan) unloadJvm();
     if (singleInstanceMutex != nullptr) CloseHandle(singleInstanceMutex);
+    if (!mainRan) exit(-1);
     return 0;
 }

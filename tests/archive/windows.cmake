@@ -33,14 +33,18 @@ target_link_options(kestrel_archive_helper PRIVATE -static)
 add_dependencies(kestrel_archive_helper kestrel_eventlog_rc)
 kestrel_archive_rc_sources(${archiveHelperRc})
 
+include(${CMAKE_SOURCE_DIR}/tests/standin-jvm/standin_fixture.cmake)
 foreach(fixture IN ITEMS "here;0" "sub;1")
   list(GET fixture 0 fixtureName)
   list(GET fixture 1 fixtureLocation)
   set(fixtureRc ${CMAKE_CURRENT_BINARY_DIR}/archive_launcher_${fixtureName}.rc)
+  # Past start-up the launch runs the stand-in VM, whose main returns at once.
+  kestrel_standin_settings(standin "org.kestrel.archive.Launcher${fixtureName}")
   kestrel_fixture_rc(${fixtureRc} MAIN_CLASS "org.kestrel.archive.Launcher${fixtureName}"
-    SETTINGS "1104=${fixtureLocation}" "1088=1" "1392=1" "1072=KLV.jar"
+    SETTINGS ${standin} "1104=${fixtureLocation}" "1088=1" "1392=1" "1072=KLV.jar;${standin_CLASSES}"
     EXTRA "${archiveRcInclude}")
   kestrel_add_launcher(kestrel_archive_launcher_${fixtureName} ${fixtureRc})
+  add_dependencies(kestrel_archive_launcher_${fixtureName} kestrel_standin_jvm)
   set_property(SOURCE ${fixtureRc} APPEND PROPERTY OBJECT_DEPENDS ${archiveRcDependencies})
   add_dependencies(kestrel_archive_tests kestrel_archive_launcher_${fixtureName})
 endforeach()

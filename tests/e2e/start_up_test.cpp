@@ -136,7 +136,7 @@ std::string profileReads(const std::string& trace) {
 TEST(StartUp, IniFileIsFoundBesideTheExecutableNotInTheLaunchDirectory) {
     std::string launchDirectory = e2e::scratchDirectory("launch");
     std::string besideExe = e2e::fixtureDirectory("ini") + "\\kestrel-e2e.ini";
-    const std::string ini = "[Application Configuration]\r\nJvmOptions=-Xmx64m\r\nShowConsole=1\r\n";
+    const std::string ini = "[Application Configuration]\r\nJvmOptions=-Xmx64m\r\nShowConsole=0\r\n";
     DeleteFileA(besideExe.c_str());
     ASSERT_TRUE(e2e::writeFile(launchDirectory + "\\kestrel-e2e.ini", ini));
 

@@ -1,5 +1,6 @@
 # End-to-end tests: the real launcher executables, started under Wine and
 # watched from outside as a user would see them.
+include(${CMAKE_SOURCE_DIR}/tests/standin-jvm/standin_fixture.cmake)
 set(e2eDir ${CMAKE_CURRENT_LIST_DIR})
 set(e2eBinary ${CMAKE_BINARY_DIR}/tests/e2e)
 set(e2eFixtureDir ${e2eBinary}/fixtures)
@@ -10,11 +11,15 @@ set(e2eClassPrefix "org.kestrel.e2e.${CMAKE_SYSTEM_PROCESSOR}")
 # kestrel_e2e_fixture(NAME CLASS [SETTINGS id=value ...]): a launcher whose
 # string table holds the defaults, main class ${e2eClassPrefix}.CLASS and the
 # settings; built as fixtures/NAME/NAME.exe, each in its own directory.
+# A launch that gets past start-up runs the stand-in VM, whose main of CLASS
+# returns at once; SETTINGS may replace that.
 function(kestrel_e2e_fixture name class)
   cmake_parse_arguments(PARSE_ARGV 2 fixture "" "" "SETTINGS")
   set(rcFile ${e2eBinary}/rc/${name}.rc)
-  kestrel_fixture_rc(${rcFile} MAIN_CLASS "${e2eClassPrefix}.${class}" SETTINGS ${fixture_SETTINGS})
+  kestrel_standin_settings(standin "${e2eClassPrefix}.${class}")
+  kestrel_fixture_rc(${rcFile} MAIN_CLASS "${e2eClassPrefix}.${class}" SETTINGS ${standin} ${fixture_SETTINGS})
   kestrel_add_launcher(e2e_${name} ${rcFile})
+  add_dependencies(e2e_${name} kestrel_standin_jvm)
   set_target_properties(e2e_${name} PROPERTIES OUTPUT_NAME ${name}
                         RUNTIME_OUTPUT_DIRECTORY ${e2eFixtureDir}/${name})
   list(APPEND KESTREL_E2E_FIXTURES e2e_${name})

@@ -36,22 +36,23 @@ TEST(LibraryPath, RefusesWhatDoesNotFit) {
     EXPECT_EQ(extended("C:\\w", "C:\\a\\jvm.dll", 14), "C:\\w;C:\\a;C:;");
 }
 
-TEST(VmOptions, HooksFollowTheConfiguredOptions) {
+TEST(VmOptions, HooksComeBeforeTheConfiguredOptions) {
     int count = 0;
     char** options = nullptr;
     splitArguments("-Xmx64m \"-Dname=a b\" -Djava.class.path=x", &count, &options, false);
     int hooks[3];
     JavaVMOption* array = buildVmOptions(count, options, &hooks[0], &hooks[1], &hooks[2]);
     ASSERT_EQ(count, 3);
-    EXPECT_STREQ(array[0].optionString, "-Xmx64m");
-    EXPECT_STREQ(array[1].optionString, "-Dname=a b");
-    EXPECT_STREQ(array[2].optionString, "-Djava.class.path=x");
-    EXPECT_STREQ(array[3].optionString, "vfprintf");
-    EXPECT_EQ(array[3].extraInfo, &hooks[0]);
-    EXPECT_STREQ(array[4].optionString, "abort");
-    EXPECT_EQ(array[4].extraInfo, &hooks[1]);
-    EXPECT_STREQ(array[5].optionString, "exit");
-    EXPECT_EQ(array[5].extraInfo, &hooks[2]);
+    EXPECT_STREQ(array[0].optionString, "vfprintf");
+    EXPECT_EQ(array[0].extraInfo, &hooks[0]);
+    EXPECT_STREQ(array[1].optionString, "abort");
+    EXPECT_EQ(array[1].extraInfo, &hooks[1]);
+    EXPECT_STREQ(array[2].optionString, "exit");
+    EXPECT_EQ(array[2].extraInfo, &hooks[2]);
+    EXPECT_STREQ(array[3].optionString, "-Xmx64m");
+    EXPECT_EQ(array[3].extraInfo, nullptr);
+    EXPECT_STREQ(array[4].optionString, "-Dname=a b");
+    EXPECT_STREQ(array[5].optionString, "-Djava.class.path=x");
     for (int i = 0; i < count; ++i) free(options[i]);
     free(options);
     free(array);

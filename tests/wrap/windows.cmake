@@ -10,9 +10,14 @@ kestrel_wrap_fixture(kestrel_wrapped_fixture kestrel ${wrapFixtures}/loader.ini
   DEPENDS ${wrapFixtures}/first.jar ${wrapFixtures}/second.jar ${wrapFixtures}/app.ico ${wrapFixtures}/splash.bmp)
 
 # Flags alone, no description file.
+# Its launch runs the stand-in VM, whose main returns at once.
+include(${CMAKE_SOURCE_DIR}/tests/standin-jvm/standin_fixture.cmake)
+kestrel_standin_settings(standin org.kestrel.wraptest.Main)
 kestrel_wrap_fixture(kestrel_wrapped_multiple kestrel ""
   OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/wrap/multiple.exe
-  FLAGS --main-class=org.kestrel.wraptest.Main --allow-multiple-instances=true)
+  FLAGS --main-class=org.kestrel.wraptest.Main --allow-multiple-instances=true
+        --jvm-paths=${standin_JVM} --jre-search-order=0 --class-path=${standin_CLASSES})
+add_dependencies(kestrel_wrapped_multiple kestrel_standin_jvm)
 
 add_executable(kestrel_wrap_loader_tests ${CMAKE_CURRENT_LIST_DIR}/wrap_loader_test.cpp)
 target_link_libraries(kestrel_wrap_loader_tests PRIVATE kestrel_portable kestrel_probe gtest_main version)
