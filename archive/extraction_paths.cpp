@@ -1,6 +1,5 @@
 #include "archive/extraction_paths.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,7 +11,13 @@ bool joinInto(char* output, size_t outputSize, size_t limit, const char* first, 
               const char* third) {
     size_t length = strlen(first) + strlen(second) + strlen(third);
     if (length > limit || length >= outputSize) return false;
-    snprintf(output, outputSize, "%s%s%s", first, second, third);
+    // Plain copies: a printf here would pull a whole formatting engine into
+    // the launcher.
+    size_t firstLength = strlen(first);
+    size_t secondLength = strlen(second);
+    memcpy(output, first, firstLength);
+    memcpy(output + firstLength, second, secondLength);
+    memcpy(output + firstLength + secondLength, third, strlen(third) + 1);
     return true;
 }
 

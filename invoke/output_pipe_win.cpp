@@ -59,7 +59,9 @@ bool pumpWithEvent(HANDLE pipe, HANDLE completion, OutputSink sink) {
 } // namespace
 
 HANDLE createOutputPipe() {
-    snprintf(outputPipeName, sizeof outputPipeName, "\\\\.\\pipe\\%lu", GetCurrentProcessId());
+    // The C runtime's own _snprintf: the C99 snprintf would link mingw's whole
+    // printf engine into the launcher. The name always fits.
+    _snprintf(outputPipeName, sizeof outputPipeName - 1, "\\\\.\\pipe\\%lu", GetCurrentProcessId());
     OwnerOnlySecurity security;
     if (!makeOwnerOnlySecurity(&security)) return INVALID_HANDLE_VALUE;
     // One instance, and only if this creates the name: another program that
