@@ -127,13 +127,7 @@ double iconLikeness(HWND box, int iconControlId, LPCSTR systemIcon) {
     if (shown.empty()) return 0;
 
     // Draw the system icon the same way on the control's own background.
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO format = probe::pixelBitmapFormat(width, height);
     HDC memory = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(memory, &format, DIB_RGB_COLORS, &bits, nullptr, 0);

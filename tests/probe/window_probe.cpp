@@ -111,11 +111,7 @@ bool isControlVisible(HWND dialog, int controlId) {
     return control != nullptr && (GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-std::vector<unsigned> capturePixels(const RECT& area) {
-    int width = area.right - area.left;
-    int height = area.bottom - area.top;
-    std::vector<unsigned> pixels;
-    if (width <= 0 || height <= 0) return pixels;
+BITMAPINFO pixelBitmapFormat(int width, int height) {
     BITMAPINFO format{};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
     format.bmiHeader.biWidth = width;
@@ -123,6 +119,15 @@ std::vector<unsigned> capturePixels(const RECT& area) {
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
+    return format;
+}
+
+std::vector<unsigned> capturePixels(const RECT& area) {
+    int width = area.right - area.left;
+    int height = area.bottom - area.top;
+    std::vector<unsigned> pixels;
+    if (width <= 0 || height <= 0) return pixels;
+    BITMAPINFO format = pixelBitmapFormat(width, height);
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     void* bits = nullptr;

@@ -51,6 +51,9 @@ bool waitUntilGone(HWND window, DWORD timeoutMs);
 // True when the control exists and is visible.
 bool isControlVisible(HWND dialog, int controlId);
 
+// A top-down 32-bit DIB format of that size, as the pixel captures use.
+BITMAPINFO pixelBitmapFormat(int width, int height);
+
 // The screen pixels of a rectangle in screen coordinates, row by row, as
 // 0x00RRGGBB values.
 std::vector<unsigned> capturePixels(const RECT& area);
