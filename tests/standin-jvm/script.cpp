@@ -185,6 +185,14 @@ Flow runStep(Thread& thread, const Call& call, const Step& step) {
         bool found;
         std::string value = property(step.rest, &found);
         println(standardOut(), thread, fromUtf8(step.rest + "=" + (found ? value : "null")));
+    } else if (c == "env") {
+        // System.getenv reads the process environment, not the C runtime's copy.
+        std::wstring name(step.rest.begin(), step.rest.end());
+        DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+        std::wstring value(size, L'\0');
+        if (size > 0) value.resize(GetEnvironmentVariableW(name.c_str(), &value[0], size));
+        println(standardOut(), thread,
+                fromUtf8(step.rest + "=") + (size > 0 ? std::u16string(value.begin(), value.end()) : u"null"));
     } else if (c == "properties") {
         for (const auto& entry : propertiesWithPrefix(step.rest))
             if (!thread.pending) println(standardOut(), thread, fromUtf8(entry.first + "=" + entry.second));
@@ -249,7 +257,7 @@ struct Syntax {
 
 const Syntax syntax[] = {
     {"out", 0, false},          {"out-raw", 0, false},   {"err", 0, false},       {"err-raw", 0, false},
-    {"args", 0, false},         {"property", 1, false},  {"properties", 0, false}, {"set-property", 1, false},
+    {"args", 0, false},         {"property", 1, false},  {"properties", 0, false}, {"env", 1, false}, {"set-property", 1, false},
     {"thread-name", 0, false},  {"sleep", 1, false},     {"exit", 1, false},      {"fatal", 0, false},
     {"vm-message", 0, false},   {"write-file", 1, false}, {"thread", 0, true},    {"daemon-thread", 0, true},
     {"if-arg", 1, true},        {"repeat", 1, true},     {"signal", 1, false},    {"wait", 2, false},

@@ -230,6 +230,7 @@ int childMain(int count, char** steps) {
     }
     std::vector<std::string> optionTexts, arguments, stopArguments;
     std::string hooks = "vae";
+    bool hooksFirst = true;
     jboolean ignore = JNI_FALSE;
     jint version = JNI_VERSION_1_2;
     HANDLE pipe = INVALID_HANDLE_VALUE;
@@ -240,18 +241,23 @@ int childMain(int count, char** steps) {
             optionTexts.push_back(step);
         } else if (step.rfind("hooks=", 0) == 0) {
             hooks = value;
+        } else if (step == "hooks-last") {
+            hooksFirst = false;
         } else if (step.rfind("version=", 0) == 0) {
             version = static_cast<jint>(strtoul(value.c_str(), nullptr, 16));
         } else if (step == "ignore") {
             ignore = JNI_TRUE;
         } else if (step == "create") {
             std::vector<JavaVMOption> options;
-            for (const std::string& text : optionTexts) options.push_back({const_cast<char*>(text.c_str()), nullptr});
+            if (!hooksFirst)
+                for (const std::string& text : optionTexts) options.push_back({const_cast<char*>(text.c_str()), nullptr});
             if (hooks.find('v') != std::string::npos) options.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(vfprintfHook)});
             if (hooks.find('c') != std::string::npos)
                 options.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(vfprintfHookWithoutJniCall)});
             if (hooks.find('a') != std::string::npos) options.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(abortHook)});
             if (hooks.find('e') != std::string::npos) options.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(exitHook)});
+            if (hooksFirst)
+                for (const std::string& text : optionTexts) options.push_back({const_cast<char*>(text.c_str()), nullptr});
             JavaVMInitArgs initArguments{version, static_cast<jint>(options.size()), options.data(), ignore};
             jint result = create(&vm, reinterpret_cast<void**>(&mainEnv), &initArguments);
             say("create=%ld\n", static_cast<long>(result));
@@ -319,6 +325,12 @@ int childMain(int count, char** steps) {
 }
 
 // --- the tests -------------------------------------------------------------------
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+    return found;
+}
 
 std::string readFile(const std::string& path) {
     std::string content;
@@ -504,6 +516,17 @@ TEST_F(StandinVm, UnknownOptionsFailCreationWithHotSpotsComplaintThroughTheHook)
     EXPECT_EQ(withoutHook.err, "Unrecognized option: -Xfoo\r\n");
 }
 
+TEST_F(StandinVm, HooksApplyOnlyFromTheirOwnPositionInTheOptionArray) {
+    ChildRun hookAfter = run({"-Dbefore=1", "-Xfoo", "hooks-last", "create"});
+    EXPECT_EQ(hookAfter.out, "create=-1\n");
+    EXPECT_EQ(hookAfter.err, "Unrecognized option: -Xfoo\r\n");
+
+    script("com\\example\\Exit.class", "exit 5\n");
+    ChildRun exitAfter = run({"-Djava.class.path=.", "hooks-last", "create", "main=com/example/Exit"});
+    EXPECT_EQ(exitAfter.exitCode, 5u);
+    EXPECT_HAS(exitAfter.out, "exit-hook 5\n");
+}
+
 TEST_F(StandinVm, UsualOptionsAreAcceptedSilently) {
     ChildRun child = run({"-Dname=value", "-Dflag", "-Djava.class.path=a.jar;b", "-Xmx512m", "-Xms64M", "-Xss1m",
                           "-verbose:gc", "-verbose", "-ea", "-da:com.example...", "-esa", "-Xrs", "-Xint",
@@ -596,10 +619,11 @@ TEST_F(StandinVm, FatalErrorGoesThroughVfprintfAndThenTheAbortHook) {
     script("com\\example\\Main.class", "vm-message a diagnostic line\nfatal scripted failure\nout never\n");
     ChildRun child = run({"-Djava.class.path=.", "create", "main=com/example/Main"});
     EXPECT_EQ(child.exitCode, 77u);
-    EXPECT_HAS(child.out, "vfprintf \"a diagnostic line\\n\"\nvfprintf \"#\\n\"\n"
-                          "vfprintf \"# A fatal error has been detected by the Java Runtime Environment:\\n\"\n");
-    EXPECT_HAS(child.out, "vfprintf \"#  scripted failure\\n\"\n");
-    EXPECT_HAS(child.out, "vfprintf \"#\\n\"\nabort-hook\n");
+    // One line through the hook; the banner goes straight to standard output.
+    EXPECT_HAS(child.out, "vfprintf \"a diagnostic line\\n\"\nvfprintf \"Aborting due to scripted failure\\n\"\n"
+                          "#\n# A fatal error has been detected by the Java Runtime Environment:\n#\n");
+    EXPECT_HAS(child.out, "#  scripted failure\n#\nabort-hook\n");
+    EXPECT_EQ(count(child.out, "vfprintf"), 2u);
     EXPECT_LACKS(child.out, "never");
 }
 
@@ -724,8 +748,8 @@ TEST_F(StandinVm, TraceRecordsTheCallsInOrder) {
         path("trace.txt").c_str());
     std::string trace = readFile(path("trace.txt"));
     EXPECT_HAS(trace, "create version=0x00010002 options=5 ignoreUnrecognized=0\n"
-                      "option 0 -Djava.class.path=.\noption 1 -Xmx64m\n"
-                      "option 2 vfprintf +extraInfo\noption 3 abort +extraInfo\noption 4 exit +extraInfo\n"
+                      "option 0 vfprintf +extraInfo\noption 1 abort +extraInfo\noption 2 exit +extraInfo\n"
+                      "option 3 -Djava.class.path=.\noption 4 -Xmx64m\n"
                       "created result=0\n");
     size_t property = trace.find("property kestrel.x=1\n");
     size_t main = trace.find("main-begin class=com/example/Main thread=main args=1\n");

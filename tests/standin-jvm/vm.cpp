@@ -133,9 +133,22 @@ bool isModuleOption(const char* text) {
     return false;
 }
 
+// A hook applies from its own option on, as in HotSpot: a complaint about an
+// option before the vfprintf hook goes to standard error.
+bool takeHook(const JavaVMOption& option) {
+    if (strcmp(option.optionString, "vfprintf") == 0)
+        vfprintfHook = reinterpret_cast<VfprintfHook>(option.extraInfo);
+    else if (strcmp(option.optionString, "exit") == 0)
+        exitHook = reinterpret_cast<ExitHook>(option.extraInfo);
+    else if (strcmp(option.optionString, "abort") == 0)
+        abortHook = reinterpret_cast<AbortHook>(option.extraInfo);
+    else
+        return false;
+    return true;
+}
+
 jint parseOption(const char* text, bool ignoreUnrecognized) {
     const char* tail;
-    if (strcmp(text, "vfprintf") == 0 || strcmp(text, "exit") == 0 || strcmp(text, "abort") == 0) return JNI_OK;
     if (startsWith(text, "-D", &tail)) {
         std::string assignment = ansiToUtf8(tail);
         size_t equals = assignment.find('=');
@@ -310,15 +323,9 @@ jint createVm(JavaVM** vm, void** environment, JavaVMInitArgs* arguments) {
     vfprintfHook = nullptr;
     exitHook = nullptr;
     abortHook = nullptr;
-    // The hooks are taken first, so that complaints about any option reach them.
-    for (jint i = 0; i < arguments->nOptions; ++i) {
-        const JavaVMOption& option = arguments->options[i];
-        if (strcmp(option.optionString, "vfprintf") == 0) vfprintfHook = reinterpret_cast<VfprintfHook>(option.extraInfo);
-        if (strcmp(option.optionString, "exit") == 0) exitHook = reinterpret_cast<ExitHook>(option.extraInfo);
-        if (strcmp(option.optionString, "abort") == 0) abortHook = reinterpret_cast<AbortHook>(option.extraInfo);
-    }
     setDefaultProperties();
     for (jint i = 0; i < arguments->nOptions; ++i) {
+        if (takeHook(arguments->options[i])) continue;
         jint result = parseOption(arguments->options[i].optionString, arguments->ignoreUnrecognized != JNI_FALSE);
         if (result != JNI_OK) {
             trace("created result=%ld", static_cast<long>(result));
@@ -478,14 +485,21 @@ void systemExit(jint status) {
     for (;;) Sleep(INFINITE);
 }
 
+// As HotSpot: one line through vfprintf, the "#" banner straight to the
+// standard output handle (never through the hook), then the abort hook.
 void fatalError(const std::string& text) {
     trace("fatal %s", text.c_str());
-    vmPrintf("#\n");
-    vmPrintf("# A fatal error has been detected by the Java Runtime Environment:\n");
-    vmPrintf("#\n");
-    vmPrintf("#  Internal Error (standin), pid=%lu, tid=%lu\n", GetCurrentProcessId(), GetCurrentThreadId());
-    vmPrintf("#  %s\n", text.c_str());
-    vmPrintf("#\n");
+    std::string line = "Aborting due to " + text + "\n";
+    vmPrintf("%.*s", static_cast<int>(line.size()), line.c_str());
+    char banner[1024];
+    snprintf(banner, sizeof banner,
+             "#\n# A fatal error has been detected by the Java Runtime Environment:\n#\n"
+             "#  Internal Error (standin), pid=%lu, tid=%lu\n#  %s\n#\n",
+             GetCurrentProcessId(), GetCurrentThreadId(), text.c_str());
+    DWORD written;
+    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+        WriteFile(handle, banner, static_cast<DWORD>(strlen(banner)), &written, nullptr);
     abortVm();
 }
 

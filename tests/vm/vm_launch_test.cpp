@@ -1,0 +1,248 @@
+// VM creation through the real launcher: the fixtures of tests/vm run the
+// stand-in VM (or fail to find, load or create one) and are watched from
+// outside, through their windows, exit codes, the VM's trace file and the
+// files they leave.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/probe/window_probe.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+constexpr DWORD vmFailed = 0xFFFFFFFF; // exit code -1
+
+#define EXPECT_HAS(text, part) EXPECT_NE((text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
+
+// Sets an environment variable of this process, which the fixtures inherit,
+// for the lifetime of the holder.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        char old[32768];
+        DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
+        had_ = length > 0 && length < sizeof old;
+        if (had_) old_ = old;
+        SetEnvironmentVariableA(name, value.c_str());
+    }
+    ~ScopedVariable() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// The stand-in VM's trace of one run, in a file of the test's own.
+class Trace {
+public:
+    explicit Trace(const std::string& test)
+        : path_(e2e::scratchDirectory(test) + "\\trace.txt"), variable_("KESTREL_STANDIN_TRACE", path_) {}
+    std::string text() const { return probe::readFile(path_); }
+    // Waits up to 10 s until the trace holds part.
+    bool waitFor(const std::string& part) const {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(5)) {
+            if (text().find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+private:
+    std::string path_;
+    ScopedVariable variable_;
+};
+
+bool waitUntil(bool (*condition)(const std::string&), const std::string& argument) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
+        if (condition(argument)) return true;
+    }
+    return false;
+}
+
+// The sub-directories of a directory.
+std::vector<std::string> subdirectories(const std::string& directory) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        std::string name = entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+            found.push_back(name);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+bool hasNoSubdirectory(const std::string& directory) { return subdirectories(directory).empty(); }
+
+TEST(VmLaunch, FailuresToFindOrLoadTheVmAreReportedAndEndWithMinusOne) {
+    const std::string binary = KESTREL_VM_BINARY;
+    struct Case {
+        const char* fixture;
+        std::string message;
+    } cases[] = {
+        {"no_java", "Unable to locate suitable Java Runtime Environment on this machine."},
+        {"not_a_dll", "Unable to load JVM: " + binary + "/not-a-dll/jvm.dll"},
+        {"create_only", "Unable to locate JNI interfaces in " + binary + "/create-only/jvm.dll"},
+    };
+    for (const Case& c : cases) {
+        e2e::Process launcher(e2e::fixturePath(c.fixture), "");
+        e2e::Box box = launcher.waitForBox("Error");
+        EXPECT_EQ(box.text, c.message) << c.fixture;
+        if (box.handle != nullptr) probe::pressButton(box.handle, IDOK);
+        EXPECT_EQ(launcher.exitCode(), vmFailed) << c.fixture;
+    }
+}
+
+TEST(VmLaunch, UnknownOptionShowsTheVmsComplaintAsDetails) {
+    e2e::Process launcher(e2e::fixturePath("bad_option"), "");
+    e2e::Box dialog = launcher.waitForBox("Error");
+    ASSERT_NE(dialog.handle, nullptr);
+    ASSERT_TRUE(probe::hasControl(dialog.handle, detailsEdit));
+    EXPECT_EQ(probe::controlText(dialog.handle, detailsEdit), "Unrecognized option: -Xfoo\r\n");
+    probe::pressButton(dialog.handle, IDOK);
+    EXPECT_EQ(launcher.exitCode(), vmFailed);
+}
+
+TEST(VmLaunch, OptionArrayHoldsTheHooksThenTheConfiguredOptionsWithTheClassPathLast) {
+    Trace trace("options");
+    e2e::Process launcher(e2e::fixturePath("options"), "");
+    EXPECT_EQ(launcher.exitCode(), 0u);
+    std::string text = trace.text();
+    EXPECT_HAS(text, "create version=0x00010002 options=6 ignoreUnrecognized=0\n"
+                     "option 0 vfprintf +extraInfo\noption 1 abort +extraInfo\noption 2 exit +extraInfo\n"
+                     "option 3 -Dfirst=1\noption 4 -Xmx64m\noption 5 -Djava.class.path=");
+    EXPECT_HAS(text, "standin-classes");
+    EXPECT_HAS(text, "\ncreated result=0\n");
+    EXPECT_HAS(text, "main-end class=org/kestrel/vm/");
+}
+
+TEST(VmLaunch, EmptyOptionStringGivesOnlyTheHooks) {
+    Trace trace("no-options");
+    e2e::Process launcher(e2e::fixturePath("no_options"), "");
+    // Without a class path the main class cannot be found.
+    e2e::Box box = launcher.waitForBox("Error");
+    if (box.handle != nullptr) probe::pressButton(box.handle, IDOK);
+    EXPECT_EQ(launcher.exitCode(), vmFailed);
+    EXPECT_HAS(trace.text(), "create version=0x00010002 options=3 ignoreUnrecognized=0\n"
+                             "option 0 vfprintf +extraInfo\noption 1 abort +extraInfo\noption 2 exit +extraInfo\n"
+                             "created result=0\n");
+}
+
+TEST(VmLaunch, PathGainsTheLibrarysAncestorsDeepestFirstAndTheLibraryLoadsAsWritten) {
+    // The library path is configured with forward slashes; PATH gets backslashes.
+    std::string library = KESTREL_VM_STANDIN;
+    ASSERT_NE(library.find('/'), std::string::npos);
+    for (char& c : library) {
+        if (c == '/') c = '\\';
+    }
+    std::string ancestors;
+    for (size_t end = library.rfind('\\'); end != std::string::npos && end > 0; end = library.rfind('\\', end - 1))
+        ancestors += library.substr(0, end) + ";";
+    EXPECT_EQ(ancestors.substr(ancestors.size() - 3), "Z:;");
+
+    struct Case {
+        const char* path;
+        const char* separator;
+    } cases[] = {
+        {"C:\\windows\\system32;C:\\windows", ";"},
+        {"C:\\windows\\system32;C:\\windows;", ""},
+    };
+    for (const Case& c : cases) {
+        DeleteFileA(KESTREL_VM_LOG);
+        {
+            ScopedVariable path("PATH", c.path);
+            e2e::Process launcher(e2e::fixturePath("path"), "");
+            EXPECT_EQ(launcher.exitCode(), 0u) << c.path;
+        }
+        EXPECT_EQ(probe::readFile(KESTREL_VM_LOG), "PATH=" + std::string(c.path) + c.separator + ancestors + "\r\n");
+    }
+}
+
+TEST(VmLaunch, SystemExitEndsWithItsStatusAfterStartingTheCleanupAndReleasingTheMutex) {
+    const std::string directory = e2e::fixtureDirectory("exit_3");
+    ASSERT_TRUE(waitUntil(hasNoSubdirectory, directory)) << "left over from an earlier run";
+    for (int instance = 0; instance < 2; ++instance) {
+        Trace trace("exit-" + std::to_string(instance));
+        e2e::Process launcher(e2e::fixturePath("exit_3"), "");
+        ASSERT_TRUE(trace.waitFor("main-begin")) << trace.text();
+        // main sleeps a moment before System.exit: the JARs are on disk.
+        std::vector<std::string> extracted = subdirectories(directory);
+        ASSERT_EQ(extracted.size(), 1u);
+        EXPECT_NE(GetFileAttributesA((directory + "\\" + extracted[0] + "\\KLV.jar").c_str()),
+                  INVALID_FILE_ATTRIBUTES);
+        // A second instance that met the mutex would stop at message 1600
+        // and never reach its exit status.
+        EXPECT_EQ(launcher.exitCode(), 3u) << "instance " << instance;
+        EXPECT_HAS(trace.text(), "exit status=3\n");
+        EXPECT_TRUE(waitUntil(hasNoSubdirectory, directory)) << "the extracted files were not removed";
+    }
+}
+
+TEST(VmLaunch, AbortIsReportedAndEndsTheProcessAbnormally) {
+    Trace trace("abort");
+    e2e::Process launcher(e2e::fixturePath("abort"), "");
+    e2e::Box box = launcher.waitForBox("Error");
+    EXPECT_EQ(box.text, "JVM has aborted due to an internal error.");
+    if (box.handle != nullptr) probe::pressButton(box.handle, IDOK);
+    DWORD code = launcher.exitCode();
+    EXPECT_NE(code, 0u);
+    EXPECT_NE(code, STILL_ACTIVE);
+    EXPECT_HAS(trace.text(), "fatal boom\nabort\n");
+}
+
+TEST(VmLaunch, AbortWithCapturedOutputShowsTheVmsLinesAsDetails) {
+    e2e::Process launcher(e2e::fixturePath("abort_captured"), "");
+    e2e::Box dialog = launcher.waitForBox("Error");
+    ASSERT_NE(dialog.handle, nullptr);
+    ASSERT_TRUE(probe::hasControl(dialog.handle, detailsEdit));
+    EXPECT_EQ(probe::controlText(dialog.handle, detailsEdit), "before the end\r\nAborting due to boom\r\n");
+    probe::pressButton(dialog.handle, IDOK);
+    DWORD code = launcher.exitCode();
+    EXPECT_NE(code, 0u);
+    EXPECT_NE(code, STILL_ACTIVE);
+}
+
+// The visible console windows of a program: Wine's conhost draws them and
+// titles a new one with the program's path.
+size_t consoleWindowsOf(const std::string& program) {
+    size_t found = 0;
+    for (const probe::WindowInfo& window : probe::topWindows(0)) {
+        if (window.className == "WineConsoleClass" && window.title == program) ++found;
+    }
+    return found;
+}
+
+TEST(VmLaunch, ShowConsoleInTheIniFileGivesAVisibleConsole) {
+    const std::string ini = e2e::fixtureDirectory("console") + "\\vm-console.ini";
+    for (bool show : {false, true}) {
+        ASSERT_TRUE(e2e::writeFile(ini, std::string("[Application Configuration]\r\nShowConsole=") +
+                                            (show ? "1" : "0") + "\r\n"));
+        Trace trace(show ? "console-shown" : "console-none");
+        // Started as from the desktop: under Wine a GUI program started by a
+        // console program shares its console, where AllocConsole gives a
+        // console that "CONOUT$" cannot open.
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION launcher{};
+        std::string commandLine = "\"" + e2e::fixturePath("console") + "\"";
+        ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                                   nullptr, &startup, &launcher));
+        // The console is prepared before the VM exists, so it stands once main runs.
+        EXPECT_TRUE(trace.waitFor("main-begin")) << trace.text();
+        EXPECT_EQ(consoleWindowsOf(e2e::fixturePath("console")), show ? 1u : 0u) << probe::describeScreen();
+        probe::waitForExit(launcher.hProcess, 0);
+        CloseHandle(launcher.hThread);
+        CloseHandle(launcher.hProcess);
+    }
+    DeleteFileA(ini.c_str());
+}
+
+} // namespace

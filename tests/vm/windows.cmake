@@ -1,0 +1,71 @@
+# VM creation through the real launcher under Wine: fixture launchers that
+# point at the stand-in VM (or at libraries that are no VM), and a GoogleTest
+# driver that starts them and watches what a user would see.
+include(${CMAKE_SOURCE_DIR}/tests/standin-jvm/standin_fixture.cmake)
+set(vmDir ${CMAKE_CURRENT_LIST_DIR})
+set(vmBinary ${CMAKE_BINARY_DIR}/tests/vm)
+set(vmFixtureDir ${vmBinary}/fixtures)
+# The single-instance mutex is named after the main class: both trees share
+# one rig, so the class names carry the architecture.
+set(vmClassPrefix "org.kestrel.vm.${CMAKE_SYSTEM_PROCESSOR}")
+
+# kestrel_vm_fixture(NAME CLASS [SCRIPT line ...] [SETTINGS id=value ...]
+#                    [EXTRA rc-text]): fixtures/NAME/NAME.exe, a launcher that
+# runs the scripted main of CLASS in the stand-in VM; SETTINGS come last and
+# so may replace the stand-in's.
+function(kestrel_vm_fixture name class)
+  cmake_parse_arguments(PARSE_ARGV 2 fixture "" "EXTRA" "SCRIPT;SETTINGS")
+  set(rcFile ${vmBinary}/rc/${name}.rc)
+  kestrel_standin_settings(standin "${vmClassPrefix}.${class}" SCRIPT ${fixture_SCRIPT})
+  kestrel_fixture_rc(${rcFile} MAIN_CLASS "${vmClassPrefix}.${class}" SETTINGS ${standin} ${fixture_SETTINGS}
+                     EXTRA "${fixture_EXTRA}")
+  kestrel_add_launcher(vm_${name} ${rcFile})
+  add_dependencies(vm_${name} kestrel_standin_jvm)
+  set_property(SOURCE ${rcFile} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/tests/archive/fixture_archive.rc)
+  set_target_properties(vm_${name} PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${vmFixtureDir}/${name})
+  set_property(GLOBAL APPEND PROPERTY KESTREL_VM_FIXTURES vm_${name})
+endfunction()
+
+# Libraries that are no usable VM: a text file named jvm.dll, and a DLL that
+# exports JNI_CreateJavaVM alone.
+file(WRITE ${vmBinary}/not-a-dll/jvm.dll "This file is no DLL.\n")
+add_library(kestrel_vm_create_only SHARED ${vmDir}/create_only_vm.cpp)
+set_target_properties(kestrel_vm_create_only PROPERTIES
+  OUTPUT_NAME jvm PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${vmBinary}/create-only)
+target_compile_definitions(kestrel_vm_create_only PRIVATE _JNI_IMPLEMENTATION_)
+target_link_libraries(kestrel_vm_create_only PRIVATE kestrel_jni)
+target_link_options(kestrel_vm_create_only PRIVATE -static -Wl,--kill-at)
+
+set(vmLog "Z:${vmBinary}/path-out.log")
+kestrel_vm_fixture(no_java NoJava SETTINGS "1040=" "1120=0")
+kestrel_vm_fixture(not_a_dll NotADll SETTINGS "1040=Z:${vmBinary}/not-a-dll/jvm.dll")
+kestrel_vm_fixture(create_only CreateOnly SETTINGS "1040=Z:${vmBinary}/create-only/jvm.dll")
+kestrel_vm_fixture(bad_option BadOption SETTINGS "1056=-Xfoo" "1424=2")
+kestrel_vm_fixture(options Options SETTINGS "1056=-Dfirst=1 -Xmx64m")
+kestrel_vm_fixture(no_options NoOptions SETTINGS "1056=" "1072=")
+kestrel_vm_fixture(path Path SCRIPT "env PATH" SETTINGS "1408=1" "1440=${vmLog}")
+kestrel_vm_fixture(exit_3 Exit3 SCRIPT "sleep 300" "exit 3" SETTINGS "1088=1" "1104=1"
+                   EXTRA "#include \"tests/archive/fixture_archive.rc\"")
+kestrel_vm_fixture(abort Abort SCRIPT "fatal boom")
+kestrel_vm_fixture(abort_captured AbortCaptured SCRIPT "vm-message before the end" "fatal boom" SETTINGS "1424=2")
+kestrel_vm_fixture(console Console SCRIPT "sleep 10000" SETTINGS "1232=vm-console.ini")
+
+kestrel_windows_path(vmFixtureDirWindows ${vmFixtureDir})
+kestrel_windows_path(vmBinaryWindows ${vmBinary})
+add_executable(kestrel_vm_tests ${vmDir}/vm_launch_test.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
+target_link_libraries(kestrel_vm_tests PRIVATE kestrel_probe gtest_main)
+target_link_options(kestrel_vm_tests PRIVATE -static)
+target_compile_definitions(kestrel_vm_tests PRIVATE
+  KESTREL_E2E_FIXTURE_DIR="${vmFixtureDirWindows}"
+  KESTREL_E2E_BINARY_DIR="${vmBinaryWindows}"
+  KESTREL_E2E_CLASS_PREFIX="${vmClassPrefix}"
+  KESTREL_E2E_RIG="${KESTREL_RIG}"
+  KESTREL_E2E_RIG_DIR="${KESTREL_RIG_DIR}"
+  KESTREL_VM_STANDIN="Z:${CMAKE_BINARY_DIR}/tests/standin-jvm/jvm.dll"
+  KESTREL_VM_LOG="${vmLog}"
+  KESTREL_VM_BINARY="Z:${vmBinary}")
+get_property(vmFixtures GLOBAL PROPERTY KESTREL_VM_FIXTURES)
+add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_vm_create_only kestrel_standin_jvm)
+set_target_properties(kestrel_vm_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
+gtest_discover_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                     WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
