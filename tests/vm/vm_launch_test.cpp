@@ -192,9 +192,8 @@ TEST(VmLaunch, AbortIsReportedAndEndsTheProcessAbnormally) {
     e2e::Box box = launcher.waitForBox("Error");
     EXPECT_EQ(box.text, "JVM has aborted due to an internal error.");
     if (box.handle != nullptr) probe::pressButton(box.handle, IDOK);
-    DWORD code = launcher.exitCode();
-    EXPECT_NE(code, 0u);
-    EXPECT_NE(code, STILL_ACTIVE);
+    // msvcrt's abort in a GUI program shows no box under Wine and ends with 3.
+    EXPECT_EQ(launcher.exitCode(), 3u);
     EXPECT_HAS(trace.text(), "fatal boom\nabort\n");
 }
 
@@ -205,9 +204,7 @@ TEST(VmLaunch, AbortWithCapturedOutputShowsTheVmsLinesAsDetails) {
     ASSERT_TRUE(probe::hasControl(dialog.handle, detailsEdit));
     EXPECT_EQ(probe::controlText(dialog.handle, detailsEdit), "before the end\r\nAborting due to boom\r\n");
     probe::pressButton(dialog.handle, IDOK);
-    DWORD code = launcher.exitCode();
-    EXPECT_NE(code, 0u);
-    EXPECT_NE(code, STILL_ACTIVE);
+    EXPECT_EQ(launcher.exitCode(), 3u);
 }
 
 // The visible console windows of a program: Wine's conhost draws them and
