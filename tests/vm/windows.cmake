@@ -69,3 +69,32 @@ add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_vm_create_only kestrel_s
 set_target_properties(kestrel_vm_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
 gtest_discover_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                      WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+
+# Figures for bench/vm_start_bench.sh; not part of the default build: a
+# launcher with five JARs extracted beside it whose main exits at once, and
+# the driver that also serves as the bare host program.
+set(vmBenchRc ${vmBinary}/rc/bench.rc)
+kestrel_standin_settings(vmBench "${vmClassPrefix}.Bench" SCRIPT "exit 0")
+kestrel_fixture_rc(${vmBenchRc} MAIN_CLASS "${vmClassPrefix}.Bench" SETTINGS ${vmBench} "1104=0"
+                   EXTRA "#include \"tests/vm/bench_archive.rc\"")
+kestrel_add_launcher(vm_bench ${vmBenchRc})
+set_target_properties(vm_bench PROPERTIES EXCLUDE_FROM_ALL TRUE OUTPUT_NAME bench
+                      RUNTIME_OUTPUT_DIRECTORY ${vmBinary}/bench)
+set_property(SOURCE ${vmBenchRc} APPEND PROPERTY OBJECT_DEPENDS ${vmDir}/bench_archive.rc)
+add_executable(kestrel_vm_start_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/vm_start_bench.cpp)
+target_link_libraries(kestrel_vm_start_bench PRIVATE kestrel_jni)
+target_link_options(kestrel_vm_start_bench PRIVATE -static)
+target_compile_definitions(kestrel_vm_start_bench PRIVATE
+  KESTREL_BENCH_LAUNCHER="Z:${vmBinary}/bench/bench.exe"
+  KESTREL_BENCH_JVM="${vmBench_JVM}"
+  KESTREL_BENCH_CLASSES="${vmBench_CLASSES}"
+  KESTREL_BENCH_CLASS="${vmClassPrefix}.Bench")
+add_dependencies(kestrel_vm_start_bench vm_bench kestrel_standin_jvm)
+set_target_properties(kestrel_vm_start_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
+add_executable(kestrel_vm_start_bench_gui WIN32 EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/vm_start_bench.cpp)
+target_compile_definitions(kestrel_vm_start_bench_gui PRIVATE KESTREL_BENCH_GUI
+  KESTREL_BENCH_JVM="${vmBench_JVM}" KESTREL_BENCH_CLASS="${vmClassPrefix}.Bench")
+target_link_libraries(kestrel_vm_start_bench_gui PRIVATE kestrel_jni user32 gdi32 advapi32)
+target_link_options(kestrel_vm_start_bench_gui PRIVATE -static -mwindows)
+set_target_properties(kestrel_vm_start_bench_gui PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
+add_dependencies(kestrel_vm_start_bench kestrel_vm_start_bench_gui)
