@@ -1,7 +1,9 @@
 // VM creation through the real launcher: the fixtures of tests/vm run the
 // stand-in VM (or fail to find, load or create one) and are watched from
 // outside, through their windows, exit codes, the VM's trace file and the
-// files they leave.
+// files they leave. Between them the tests drive all three VM hooks of the
+// real launcher; on i686 the stand-in measures the stack around each call of
+// the vfprintf hook, so a hook not declared JNICALL fails them.
 #include <gtest/gtest.h>
 #include <windows.h>
 
