@@ -36,7 +36,9 @@ constexpr DWORD pathBufferSize = 0x7fff;
 void extendPath() {
     static char path[pathBufferSize];
     DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
-    if (length == 0 || length >= sizeof path) path[0] = '\0';
+    // A PATH too long to read is left as it is rather than replaced.
+    if (length >= sizeof path) return;
+    if (length == 0) path[0] = '\0';
     if (appendLibraryDirectories(path, sizeof path, jvmLibraryPath)) SetEnvironmentVariableA("PATH", path);
 }
 
