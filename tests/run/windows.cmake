@@ -108,3 +108,19 @@ add_dependencies(kestrel_run_tests ${KESTREL_RUN_FIXTURES} run_archive)
 set_target_properties(kestrel_run_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runBinary})
 gtest_discover_tests(kestrel_run_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                      WORKING_DIRECTORY ${runBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+
+# bench/run_capture_bench.sh: launchers whose main prints MEGABYTES (its
+# argument: 1, 10 or 100) in 100-byte lines, to the standard output it was
+# given or into the capture pipe.
+string(REPEAT "0123456789abcd" 7 benchLine)
+set(benchScript)
+foreach(size 1 10 100)
+  math(EXPR lines "${size} * 10000")
+  list(APPEND benchScript "if-arg 0 ${size}" "  repeat ${lines}" "    out ${benchLine}" "  end" "end")
+endforeach()
+kestrel_run_fixture(bench_bare BenchBare SETTINGS "1408=0" "1424=0" SCRIPT ${benchScript})
+kestrel_run_fixture(bench_captured BenchCaptured SETTINGS "1408=2" "1424=2" SCRIPT ${benchScript})
+add_executable(kestrel_run_capture_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/run_capture_bench.cpp)
+target_link_options(kestrel_run_capture_bench PRIVATE -static)
+set_target_properties(kestrel_run_capture_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runBinary})
+add_dependencies(kestrel_run_capture_bench run_bench_bare run_bench_captured)
