@@ -86,4 +86,16 @@ INSTANTIATE_TEST_SUITE_P(Invocation, Arguments, testing::Values(
     ArgumentCase{"NoneAtAll", "no_arguments", "", "args=0\r\n"}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
+TEST(Invocation, ANonAsciiArgumentArrivesAsTheCodePageMapsIt) {
+    if (GetACP() != 1252) GTEST_SKIP() << "code page " << GetACP();
+    // 0x80 is the euro sign U+20AC in code page 1252 (U+0080 in Latin-1);
+    // main compares its first argument with "\u20ACuro". Bytes above 0x7F at
+    // the start of the first argument are what the C runtime's command-line
+    // tail would drop.
+    run::Launch launch =
+        run::launch(e2e::fixturePath("code_page"), "\x80uro \xe9t\xe9", e2e::fixtureDirectory("code_page"));
+    EXPECT_EQ(launch.exitCode, 0u);
+    EXPECT_EQ(launch.log, "args=2\r\narg[0]=\x80uro\r\narg[1]=\xe9t\xe9\r\nthe euro sign arrived\r\n");
+}
+
 } // namespace

@@ -63,6 +63,7 @@ kestrel_run_fixture(chdir_own ChdirOwn SETTINGS "1264=1" SCRIPT ${reportScript})
 kestrel_run_fixture(static_two StaticTwo SETTINGS "1568=a b" "1216=default" SCRIPT args)
 kestrel_run_fixture(static_one StaticOne SETTINGS "1568=a" "1216=d1 \\\"d 2\\\"" SCRIPT args)
 kestrel_run_fixture(no_arguments NoArguments SCRIPT args)
+kestrel_run_fixture(code_page CodePage SCRIPT args "if-arg 0 \\u20ACuro" "  out the euro sign arrived" "end")
 
 # Streams.
 kestrel_run_fixture(log_file LogFile SETTINGS "1424=0" "1440=logs\\\\app\\\\out.log" SCRIPT
