@@ -11,13 +11,33 @@
 #include "ui/report.h"
 #include "util/split_arguments.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+namespace {
+
+// The command line without the executable's name and the blanks after it.
+// The C runtime's own tail, WinMain's lpCmdLine, takes every byte above 0x7F
+// for a blank and so drops them from the start of the first argument.
+const char* commandLineTail() {
+    const unsigned char* line = reinterpret_cast<const unsigned char*>(GetCommandLineA());
+    if (*line == '"') {
+        ++line;
+        while (*line != '\0' && *line != '"') ++line;
+        if (*line == '"') ++line;
+    } else {
+        while (*line > ' ') ++line;
+    }
+    while (*line != '\0' && *line <= ' ') ++line;
+    return reinterpret_cast<const char*>(line);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     moduleInstance = instance;
     // Loaded first so that the directory steps can report before the rest of
     // the configuration exists.
     launcherConfig.messages[(fileAccessMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileAccessMessage);
     allowForegroundWindow();
-    splitArguments(commandLine, &argumentCount, &argumentVector, true);
+    splitArguments(commandLineTail(), &argumentCount, &argumentVector, true);
 
     if (isCleanupCommandLine(argumentCount, argumentVector)) {
         removeExtractedFiles(static_cast<DWORD>(atoi(argumentVector[2])));
