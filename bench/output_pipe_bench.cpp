@@ -4,6 +4,8 @@
 // Usage: output_pipe_bench [MEGABYTES], 10 when not given
 #include <windows.h>
 
+#include "bench/pipe_bench_support.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +22,6 @@ namespace {
 volatile LONG allocations = 0;
 constexpr int lineLength = 100;
 constexpr int rounds = 3;
-
-double nowSeconds() {
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // The application's side: one write per line, as PrintStream.println makes them.
 struct Writer {
@@ -47,23 +42,6 @@ DWORD WINAPI writeLines(LPVOID parameter) {
     return 0;
 }
 
-// The bare copy: read into a large buffer and drop the bytes.
-DWORD WINAPI bareCopy(LPVOID pipe) {
-    static char buffer[65536];
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    for (;;) {
-        OVERLAPPED overlapped = {};
-        overlapped.hEvent = event;
-        DWORD count = 0;
-        if (!ReadFile(static_cast<HANDLE>(pipe), buffer, sizeof buffer, nullptr, &overlapped) &&
-            GetLastError() != ERROR_IO_PENDING)
-            break;
-        if (!GetOverlappedResult(static_cast<HANDLE>(pipe), &overlapped, &count, TRUE) || count == 0) break;
-    }
-    CloseHandle(event);
-    return 0;
-}
-
 // Seconds for the bytes to pass from the writer through a new pipe to reader.
 // As in a launch, the client end is open before the reader starts.
 double timePass(LPTHREAD_START_ROUTINE reader, long long bytes) {
@@ -71,11 +49,11 @@ double timePass(LPTHREAD_START_ROUTINE reader, long long bytes) {
     if (pipe == INVALID_HANDLE_VALUE) return -1;
     Writer writer{CreateFileA(outputPipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), bytes};
     if (writer.client == INVALID_HANDLE_VALUE) return -1;
-    double start = nowSeconds();
+    double start = bench::nowSeconds();
     HANDLE threads[2] = {CreateThread(nullptr, 0, reader, pipe, 0, nullptr),
                          CreateThread(nullptr, 0, writeLines, &writer, 0, nullptr)};
     WaitForMultipleObjects(2, threads, TRUE, INFINITE);
-    double seconds = nowSeconds() - start;
+    double seconds = bench::nowSeconds() - start;
     CloseHandle(threads[0]);
     CloseHandle(threads[1]);
     CloseHandle(pipe);
@@ -104,7 +82,7 @@ int main(int argc, char** argv) {
     LONG bareAllocations = 0, readerAllocations = 0;
     for (int round = 0; round < rounds; ++round) {
         LONG before = allocations;
-        bare.push_back(timePass(bareCopy, bytes));
+        bare.push_back(timePass(bench::drainPipe, bytes));
         bareAllocations += allocations - before;
         before = allocations;
         captured.push_back(timePass(readOutputPipe, bytes));

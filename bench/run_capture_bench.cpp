@@ -12,6 +12,8 @@
 // Usage: run_capture_bench BARE.exe CAPTURED.exe MEGABYTES
 #include <windows.h>
 
+#include "bench/pipe_bench_support.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,29 +23,6 @@
 namespace {
 
 constexpr int rounds = 3;
-
-double nowSeconds() {
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-DWORD WINAPI drain(LPVOID pipe) {
-    static char buffer[65536];
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    for (;;) {
-        OVERLAPPED overlapped = {};
-        overlapped.hEvent = event;
-        DWORD count = 0;
-        if (!ReadFile(static_cast<HANDLE>(pipe), buffer, sizeof buffer, nullptr, &overlapped) &&
-            GetLastError() != ERROR_IO_PENDING)
-            break;
-        if (!GetOverlappedResult(static_cast<HANDLE>(pipe), &overlapped, &count, TRUE) || count == 0) break;
-    }
-    CloseHandle(event);
-    return 0;
-}
 
 // Seconds from the start of the launcher to its end; -1 when it failed.
 double timeLaunch(const std::string& program, const char* megabytes, HANDLE standardOutput) {
@@ -56,12 +35,12 @@ double timeLaunch(const std::string& program, const char* megabytes, HANDLE stan
         startup.hStdError = standardOutput;
     }
     PROCESS_INFORMATION info{};
-    double start = nowSeconds();
+    double start = bench::nowSeconds();
     if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, standardOutput != nullptr, 0, nullptr, nullptr,
                         &startup, &info))
         return -1;
     WaitForSingleObject(info.hProcess, INFINITE);
-    double seconds = nowSeconds() - start;
+    double seconds = bench::nowSeconds() - start;
     DWORD code = 1;
     GetExitCodeProcess(info.hProcess, &code);
     CloseHandle(info.hThread);
@@ -78,7 +57,7 @@ double timeBare(const std::string& program, const char* megabytes) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE client = CreateFileA(name, GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
     if (client == INVALID_HANDLE_VALUE) return -1;
-    HANDLE reader = CreateThread(nullptr, 0, drain, server, 0, nullptr);
+    HANDLE reader = CreateThread(nullptr, 0, bench::drainPipe, server, 0, nullptr);
     double seconds = timeLaunch(program, megabytes, client);
     // The reader ends once the last client handle, ours, is closed.
     CloseHandle(client);

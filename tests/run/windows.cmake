@@ -123,5 +123,6 @@ kestrel_run_fixture(bench_bare BenchBare SETTINGS "1408=0" "1424=0" SCRIPT ${ben
 kestrel_run_fixture(bench_captured BenchCaptured SETTINGS "1408=2" "1424=2" SCRIPT ${benchScript})
 add_executable(kestrel_run_capture_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/run_capture_bench.cpp)
 target_link_options(kestrel_run_capture_bench PRIVATE -static)
+target_include_directories(kestrel_run_capture_bench PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(kestrel_run_capture_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runBinary})
 add_dependencies(kestrel_run_capture_bench run_bench_bare run_bench_captured)
