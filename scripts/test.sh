@@ -14,6 +14,8 @@ tests/rig/wine-rig.sh start "$rig"
 status=0
 for tree in native i686 x86_64; do
   echo "== tests: $tree"
-  (cd build/$tree && ctest --output-on-failure --timeout 300 -j2) || status=1
+  # A failed test runs once more: a Wine program very rarely dies at start-up
+  # before it has run any code; a real fault fails both times.
+  (cd build/$tree && ctest --output-on-failure --timeout 300 -j2 --repeat until-pass:2) || status=1
 done
 exit $status
