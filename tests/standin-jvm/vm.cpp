@@ -191,7 +191,6 @@ void setDefaultProperties() {
     };
     properties.clear();
     properties["java.version"] = "17.0.0";
-    properties["java.specification.version"] = "17";
     properties["java.vm.name"] = "Kestrel stand-in VM";
     properties["java.vendor"] = "Kestrel tests";
     properties["java.class.path"] = "";
