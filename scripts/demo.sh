@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything, compiles the sample Java application
 # with the machine's JDK, wraps it into an executable with kestrel-wrap for
-# both architectures, shows what the executable carries and starts it under
-# Wine: on a Windows Java runtime when KESTREL_DEMO_JAVA_HOME names one (a
+# both architectures (x86_64 for current Java first, i686 for 32-bit runtimes),
+# shows what the executable carries and starts it under Wine: on a Windows Java runtime when KESTREL_DEMO_JAVA_HOME names one (a
 # Windows JDK or JRE directory, as a Linux path or a Wine path such as
 # C:\Java\jdk-17), else showing that no runtime was found. Then it runs the
 # same launch on the test stand-in VM, which proves the whole chain here.
+# A machine that cannot execute 32-bit programs wraps the i686 executable but
+# does not start it, and says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 bash scripts/build.sh
 # The stand-in VM is a test tool: build just it in each Windows tree.
-for arch in i686 x86_64; do
+for arch in x86_64 i686; do
   cmake -S . -B build/$arch -DKESTREL_TESTS=ON >/dev/null
   cmake --build build/$arch --target kestrel_standin_jvm -j"$(nproc)" >/dev/null
 done
@@ -28,9 +30,9 @@ jar --create --file "$sample/hello.jar" --main-class org.kestrel.samples.hello.H
 jar --create --no-compress --file "$sample/hello-standin.jar" -C samples/hello/standin-classes .
 # A small Windows program that starts the executable, prints and closes any
 # message box or dialog it shows, and prints its exit code: the demo never
-# waits for a person.
+# waits for a person. It is a 64-bit program, so it runs on every machine.
 runner=$sample/box_runner.exe
-i686-w64-mingw32-g++-posix -std=c++17 -O1 -static -I. tests/run/box_runner.cpp tests/probe/window_probe.cpp \
+x86_64-w64-mingw32-g++-posix -std=c++17 -O1 -static -I. tests/run/box_runner.cpp tests/probe/window_probe.cpp \
   -o "$runner" -lgdi32
 
 # KESTREL_DEMO_JAVA_HOME: a Windows Java runtime for Wine; its bin\server\jvm.dll
@@ -49,7 +51,8 @@ rig=$root/build/rig
 trap 'tests/rig/wine-rig.sh stop "$rig"' EXIT
 tests/rig/wine-rig.sh start "$rig"
 export WINEDEBUG=-all
-for arch in i686 x86_64; do
+runs32=$(tests/rig/wine-rig.sh probe "$rig")
+for arch in x86_64 i686; do
   dir=$sample/$arch
   exe=$dir/hello.exe
   mkdir -p "$dir"
@@ -61,6 +64,10 @@ for arch in i686 x86_64; do
   echo "== $wrap --print-config $exe"
   "$wrap" --print-config "$exe"
   echo
+  if [ "$arch" = i686 ] && [ "$runs32" != yes ]; then
+    echo "== $exe is NOT started: ${runs32#no: }; it runs on a Windows machine or under a Wine that runs 32-bit programs"
+    continue
+  fi
   if [ -n "$javaHome" ]; then
     echo "== starting $exe under Wine on the Java runtime in $javaHome"
   else

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with its tests and runs them all:
-# natively under the sanitizers, then under Wine for i686 and x86_64.
+# natively under the sanitizers, then under Wine for i686 and x86_64. Ends
+# with a summary: tests skipped because this machine cannot run them, and
+# tests that passed only on their second try.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,11 +13,59 @@ rig=$PWD/build/rig
 trap 'tests/rig/wine-rig.sh stop "$rig"' EXIT
 tests/rig/wine-rig.sh start "$rig"
 
+summary=()
 status=0
-for tree in native i686 x86_64; do
-  echo "== tests: $tree"
-  # A failed test runs once more: a Wine program very rarely dies at start-up
-  # before it has run any code; a real fault fails both times.
-  (cd build/$tree && ctest --output-on-failure --timeout 300 -j2 --repeat until-pass:2) || status=1
-done
+
+# run_tree TREE LABEL: every test of one tree. A failed test runs once more:
+# a Wine program very rarely dies at start-up before it has run any code; a
+# real fault fails both times, and a test that needed the second try is named.
+run_tree() {
+    local tree=$1 label=$2 log=build/$1/ctest.log failedList=build/$1/Testing/Temporary/LastTestsFailed.log
+    echo "== tests: $label"
+    rm -f "$failedList"
+    local first=0
+    (cd "build/$tree" && ctest --output-on-failure --timeout 300 -j2) 2>&1 | tee "$log" || first=$?
+
+    local skipped
+    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
+    if [ "$skipped" -gt 0 ]; then
+        local reason
+        reason=$(tests/rig/wine-rig.sh probe "$rig")
+        summary+=("$label: $skipped test programs NOT RUN — ${reason#no: }")
+    fi
+    [ "$first" -eq 0 ] && return 0
+
+    [ -s "$failedList" ] || { status=1; summary+=("$label: ctest failed (status $first)"); return 0; }
+    local failed
+    failed=$(sed 's/^[0-9]*://' "$failedList")
+    echo "== tests: $label, once more: $(echo "$failed" | tr '\n' ' ')"
+    local second=0
+    (cd "build/$tree" && ctest --rerun-failed --output-on-failure --timeout 300) 2>&1 | tee "$log.again" || second=$?
+    local stillFailing=""
+    if [ "$second" -ne 0 ]; then
+        stillFailing=$(sed 's/^[0-9]*://' "$failedList" 2>/dev/null || true)
+        [ -n "$stillFailing" ] || stillFailing=$failed
+    fi
+    local name
+    for name in $failed; do
+        if grep -qxF "$name" <<<"$stillFailing"; then
+            summary+=("$label: FAILED twice: $name")
+        else
+            summary+=("$label: passed only on its second try: $name")
+        fi
+    done
+    [ "$second" -eq 0 ] || status=1
+}
+
+run_tree native "native (sanitizers)"
+run_tree i686 "i686 under Wine"
+run_tree x86_64 "x86_64 under Wine"
+
+echo
+echo "== summary"
+if [ ${#summary[@]} -eq 0 ]; then
+    echo "every test ran and passed at the first try"
+else
+    printf '%s\n' "${summary[@]}"
+fi
 exit $status

@@ -50,7 +50,7 @@ foreach(fixture IN ITEMS "here;0" "sub;1")
 endforeach()
 add_dependencies(kestrel_archive_tests kestrel_archive_helper)
 
-gtest_discover_tests(kestrel_archive_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+kestrel_wine_tests(kestrel_archive_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
 # The benchmark prints figures; bench/archive_bench.sh builds and runs it.
 add_executable(kestrel_archive_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/archive_bench.cpp)

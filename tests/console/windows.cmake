@@ -18,4 +18,4 @@ target_link_options(kestrel_console_tests PRIVATE -static)
 add_dependencies(kestrel_console_tests kestrel_eventlog_rc)
 set_property(SOURCE ${consoleRc} APPEND PROPERTY INCLUDE_DIRECTORIES
              ${KESTREL_RESOURCE_DIR} ${KESTREL_RESOURCE_GEN} ${CMAKE_SOURCE_DIR})
-gtest_discover_tests(kestrel_console_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+kestrel_wine_tests(kestrel_console_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)

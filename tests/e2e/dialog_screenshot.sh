@@ -9,7 +9,9 @@ mkdir -p "$out"
 rm -f "$out/area.txt" "$out/done" "$out/screen.png"
 eval "$("$rigScript" env "$rigDir" | sed 's/^/export /')"
 
-"$rigScript" run "$rigDir" "$reporter" dialog "$(winepath -w "$out/area.txt")" "$(winepath -w "$out/done")" &
+# Wine's Z: drive is the Linux root.
+windowsPath() { echo "Z:${1//\//\\}"; }
+"$rigScript" run "$rigDir" "$reporter" dialog "$(windowsPath "$out/area.txt")" "$(windowsPath "$out/done")" &
 reporterPid=$!
 finish() { touch "$out/done"; }
 trap finish EXIT

@@ -21,7 +21,7 @@ function(kestrel_e2e_fixture name class)
   kestrel_add_launcher(e2e_${name} ${rcFile})
   add_dependencies(e2e_${name} kestrel_standin_jvm)
   set_target_properties(e2e_${name} PROPERTIES OUTPUT_NAME ${name}
-                        RUNTIME_OUTPUT_DIRECTORY ${e2eFixtureDir}/${name})
+                      RUNTIME_OUTPUT_DIRECTORY ${e2eFixtureDir}/${name})
   list(APPEND KESTREL_E2E_FIXTURES e2e_${name})
   set(KESTREL_E2E_FIXTURES ${KESTREL_E2E_FIXTURES} PARENT_SCOPE)
 endfunction()
@@ -77,15 +77,19 @@ target_compile_definitions(kestrel_e2e_tests PRIVATE
   KESTREL_E2E_RIG_DIR="${KESTREL_RIG_DIR}")
 add_dependencies(kestrel_e2e_tests ${KESTREL_E2E_FIXTURES} kestrel_e2e_reporter kestrel)
 set_target_properties(kestrel_e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${e2eBinary})
-gtest_discover_tests(kestrel_e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                     WORKING_DIRECTORY ${e2eBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+kestrel_wine_tests(kestrel_e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                   WORKING_DIRECTORY ${e2eBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
 
 # Steps that need a Linux tool.
 add_test(NAME e2e.ImportsOnlySystemDlls
          COMMAND bash ${e2eDir}/system_dlls.sh ${KESTREL_OBJDUMP} $<TARGET_FILE:kestrel>)
-add_test(NAME e2e.DetailsDialogScreenshot
-         COMMAND bash ${e2eDir}/dialog_screenshot.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}
-                 $<TARGET_FILE:kestrel_e2e_reporter> ${e2eBinary}/screenshot)
-# Windows of tests that run side by side would cover each other on the one
-# screen: the tests that show windows take turns.
-set_tests_properties(e2e.DetailsDialogScreenshot PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+if(KESTREL_WINE_RUNS)
+  add_test(NAME e2e.DetailsDialogScreenshot
+           COMMAND bash ${e2eDir}/dialog_screenshot.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}
+                   $<TARGET_FILE:kestrel_e2e_reporter> ${e2eBinary}/screenshot)
+  # Windows of tests that run side by side would cover each other on the one
+  # screen: the tests that show windows take turns.
+  set_tests_properties(e2e.DetailsDialogScreenshot PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+else()
+  kestrel_wine_not_run(e2e.DetailsDialogScreenshot)
+endif()

@@ -36,7 +36,7 @@ target_compile_definitions(kestrel_invoke_tests PRIVATE
   KESTREL_INVOKE_JAR="${invokeJarWindows}" KESTREL_STANDIN_DLL="$<TARGET_FILE_NAME:kestrel_standin_jvm>"
   KESTREL_STANDIN_DIR="$<TARGET_FILE_DIR:kestrel_standin_jvm>")
 add_dependencies(kestrel_invoke_tests kestrel_standin_jvm kestrel_invoke_app_jar)
-gtest_discover_tests(kestrel_invoke_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+kestrel_wine_tests(kestrel_invoke_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
 # Figures for bench/output_pipe_bench.sh; not part of the default build.
 add_executable(kestrel_output_pipe_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/output_pipe_bench.cpp)

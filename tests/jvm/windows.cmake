@@ -21,11 +21,11 @@ target_link_options(kestrel_discovery_tests PRIVATE -static)
 target_compile_definitions(kestrel_discovery_tests PRIVATE "KESTREL_LOOP_TREE=\"${loopTreeWindows}\"")
 # The runtime search tests rewrite the Java runtime keys of HKEY_LOCAL_MACHINE
 # in the shared prefix: every test that touches them takes this lock.
-gtest_discover_tests(kestrel_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                     TEST_FILTER "Discovery.*:ReadRegistryString.*"
-                     PROPERTIES RESOURCE_LOCK kestrel_java_registry)
-gtest_discover_tests(kestrel_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                     TEST_FILTER "-Discovery.*:ReadRegistryString.*")
+kestrel_wine_tests(kestrel_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                   TEST_FILTER "Discovery.*:ReadRegistryString.*"
+                   PROPERTIES RESOURCE_LOCK kestrel_java_registry)
+kestrel_wine_tests(kestrel_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                   TEST_FILTER "-Discovery.*:ReadRegistryString.*")
 
 # Figures for bench/discovery_bench.sh; not part of the default build.
 add_executable(kestrel_discovery_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/discovery_bench.cpp)

@@ -5,6 +5,18 @@
 #   wine-rig.sh stop RIG       stop the server and Xvfb
 #   wine-rig.sh env RIG        print the variables a Wine command needs
 #   wine-rig.sh run RIG EXE..  run a Windows program in the rig (starts it first)
+#   wine-rig.sh probe RIG      print "yes" when this machine runs 32-bit
+#                              programs, else "no: REASON"
+#   wine-rig.sh not-run RIG [REASON]
+#                              say why 32-bit programs are not run; exit 77
+#
+# Some machines run no 32-bit Linux program at all, and with it no 32-bit
+# Windows program. The rig asks once, by starting Wine's 32-bit loader, and
+# keeps the answer in RIG/wine32. Everything the rig itself runs goes through
+# the 64-bit loader, so one win64 prefix serves both architectures where
+# 32-bit works, and the 64-bit one where it does not.
+#   KESTREL_NO_32BIT=1         answer "no" without asking (to try the skip path)
+#   KESTREL_WINE32_LOADER      the 32-bit loader to start (tests of the probe)
 set -euo pipefail
 
 command=$1
@@ -14,53 +26,115 @@ shift 2
 export WINEPREFIX=$rig/prefix
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+wine32=${KESTREL_WINE32_LOADER:-/usr/lib/wine/wine}
+wine64=/usr/lib/wine/wine64
+notRunStatus=77
+
+fail() {
+    echo "wine-rig: $1" >&2
+    if [ -n "${2:-}" ] && [ -s "$2" ]; then
+        echo "wine-rig: --- $2 ---" >&2
+        tail -n 60 "$2" >&2
+    fi
+    exit 1
+}
+
+# decide_32bit STATUS OUTPUT: the answer for one start of the 32-bit loader
+# with --version. The kernel refuses the program with "Exec format error"
+# (status 126) where 32-bit user mode is missing; any other failure is a
+# broken installation, not an answer.
+decide_32bit() {
+    local status=$1 output=$2
+    if [ "$status" -eq 0 ] && [[ "$output" == wine-* ]]; then
+        echo "yes"
+    elif [ "$status" -eq 126 ] || [[ "$output" == *"Exec format error"* ]]; then
+        echo "no: this machine cannot execute 32-bit programs"
+    else
+        return 1
+    fi
+}
+
+probe_32bit() {
+    if [ -n "${KESTREL_NO_32BIT:-}" ]; then
+        echo "no: this machine cannot execute 32-bit programs (forced by KESTREL_NO_32BIT)"
+        return 0
+    fi
+    if [ -z "${KESTREL_WINE32_LOADER:-}" ] && [ -s "$rig/wine32" ]; then
+        cat "$rig/wine32"
+        return 0
+    fi
+    [ -e "$wine32" ] || fail "Wine's 32-bit loader $wine32 is missing (install wine32:i386)"
+    local output status=0
+    output=$("$wine32" --version 2>&1) || status=$?
+    local answer
+    answer=$(decide_32bit "$status" "$output") ||
+        fail "the 32-bit loader $wine32 failed (status $status): $output"
+    [ -n "${KESTREL_WINE32_LOADER:-}" ] || echo "$answer" >"$rig/wine32"
+    echo "$answer"
+}
+
+is_64bit_program() {
+    file -b "$1" | grep -q 'x86-64'
+}
 
 display_alive() {
     [ -f "$rig/display" ] && [ -f "$rig/xvfb.pid" ] && kill -0 "$(cat "$rig/xvfb.pid")" 2>/dev/null
 }
 
+# Everything started in the background closes descriptor 9, the rig's lock:
+# a child that kept it would hold the lock after this script has ended.
 start_xvfb() {
     display_alive && return 0
     rm -f "$rig/display" "$rig/xvfb.pid"
     # -displayfd picks a free display on this shared machine and prints it when ready.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$rig/display.tmp" >"$rig/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$rig/display.tmp" 9>&- >"$rig/xvfb.log" 2>&1 &
     echo $! >"$rig/xvfb.pid"
     for _ in $(seq 100); do
         [ -s "$rig/display.tmp" ] && break
         sleep 0.1
     done
-    [ -s "$rig/display.tmp" ] || { echo "wine-rig: Xvfb did not start" >&2; cat "$rig/xvfb.log" >&2; return 1; }
+    [ -s "$rig/display.tmp" ] || fail "Xvfb did not start" "$rig/xvfb.log"
     mv "$rig/display.tmp" "$rig/display"
+}
+
+rig_reg_add() {
+    timeout 60 "$wine64" reg add "$@" /f </dev/null >>"$rig/wineboot.log" 2>&1 9>&- ||
+        fail "could not write the registry value $1 $3" "$rig/wineboot.log"
 }
 
 create_prefix() {
     [ -f "$WINEPREFIX/.kestrel-ready" ] && return 0
     rm -rf "$WINEPREFIX"
-    timeout 300 wineboot -i >"$rig/wineboot.log" 2>&1 || true
-    timeout 60 wineserver -w || true
+    # Where 32-bit cannot run, wineboot prints one harmless line about
+    # syswow64\rundll32.exe; the prefix is complete for 64-bit programs.
+    WINEARCH=win64 timeout 300 "$wine64" wineboot -i </dev/null >"$rig/wineboot.log" 2>&1 9>&- ||
+        fail "wineboot could not create the prefix $WINEPREFIX" "$rig/wineboot.log"
+    timeout 60 wineserver -w 9>&- || true
+    [ -f "$WINEPREFIX/system.reg" ] || fail "wineboot left no registry in $WINEPREFIX" "$rig/wineboot.log"
     # A crash must print a backtrace and end, never wait in a dialog.
-    timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    rig_reg_add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
     # Bare Xvfb has no window manager: unmanaged windows close at once instead
     # of Wine waiting for a manager to answer.
-    timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    timeout 60 wineserver -w || true
-    [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-rig: prefix creation failed" >&2; cat "$rig/wineboot.log" >&2; return 1; }
+    rig_reg_add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N
+    timeout 60 wineserver -w 9>&- || true
     touch "$WINEPREFIX/.kestrel-ready"
 }
 
 start() {
     exec 9>"$rig/lock"
-    flock -w 600 9
+    flock -w 600 9 || fail "another start of the rig in $rig holds its lock"
+    probe_32bit >/dev/null
     start_xvfb
     export DISPLAY=:$(cat "$rig/display")
     create_prefix
     # Exits 2 when a server for the prefix already runs.
-    wineserver -p 2>/dev/null || true
+    wineserver -p 9>&- 2>/dev/null || true
     # Bring up Wine's own background processes (services, desktop) now, with
     # no pipe attached: started by a test, they would inherit its output pipe
     # and keep it open, so whoever reads that output would wait forever.
-    timeout 120 wine wineboot </dev/null >/dev/null 2>&1 || true
-    flock -u 9
+    timeout 120 "$wine64" wineboot </dev/null >>"$rig/wineboot.log" 2>&1 9>&- ||
+        fail "Wine's background processes did not start" "$rig/wineboot.log"
+    exec 9>&-
 }
 
 stop() {
@@ -71,23 +145,34 @@ stop() {
     fi
 }
 
+not_run() {
+    local reason=${1:-}
+    [ -n "$reason" ] || { reason=$(probe_32bit); reason=${reason#no: }; }
+    echo "SKIPPED: $reason"
+    exit $notRunStatus
+}
+
 case $command in
 start) start ;;
 stop) stop ;;
+probe) probe_32bit ;;
+not-run) not_run "${1:-}" ;;
 env)
     display_alive || start >&2
     printf 'WINEPREFIX=%s\nDISPLAY=:%s\nWINEDEBUG=%s\nWINEDLLOVERRIDES=%s\n' "$WINEPREFIX" "$(cat "$rig/display")" "$WINEDEBUG" "$WINEDLLOVERRIDES"
     ;;
 run)
-    display_alive && [ -f "$WINEPREFIX/.kestrel-ready" ] || start
-    export DISPLAY=:$(cat "$rig/display")
     exe=$1
     shift
-    # A 64-bit program starts directly with the 64-bit loader.
-    if file -b "$exe" | grep -q 'x86-64'; then
-        exec /usr/lib/wine/wine64 "$exe" "$@"
+    if is_64bit_program "$exe"; then
+        loader=$wine64
+    else
+        [ "$(probe_32bit)" = yes ] || not_run
+        loader=$wine32
     fi
-    exec wine "$exe" "$@"
+    display_alive && [ -f "$WINEPREFIX/.kestrel-ready" ] || start
+    export DISPLAY=:$(cat "$rig/display")
+    exec "$loader" "$exe" "$@"
     ;;
-*) echo "usage: wine-rig.sh start|stop|env|run RIG [EXE ARGS...]" >&2; exit 2 ;;
+*) echo "usage: wine-rig.sh start|stop|env|run|probe|not-run RIG [EXE ARGS...]" >&2; exit 2 ;;
 esac

@@ -28,12 +28,12 @@ function(kestrel_run_fixture name class)
   kestrel_standin_settings(standin "${runClassPrefix}.${class}" SCRIPT ${fixture_SCRIPT})
   set(rcFile ${runBinary}/rc/${name}.rc)
   kestrel_fixture_rc(${rcFile} MAIN_CLASS "${mainClass}"
-                     SETTINGS ${standin} "1392=1" "1408=1" "1424=1" "1440=%KESTREL_RUN_LOG%"
-                              "1456=%KESTREL_RUN_LOG%" ${fixture_SETTINGS})
+                   SETTINGS ${standin} "1392=1" "1408=1" "1424=1" "1440=%KESTREL_RUN_LOG%"
+                            "1456=%KESTREL_RUN_LOG%" ${fixture_SETTINGS})
   kestrel_add_launcher(run_${name} ${rcFile})
   add_dependencies(run_${name} kestrel_standin_jvm)
   set_target_properties(run_${name} PROPERTIES OUTPUT_NAME ${name}
-                        RUNTIME_OUTPUT_DIRECTORY ${runFixtureDir}/${name})
+                      RUNTIME_OUTPUT_DIRECTORY ${runFixtureDir}/${name})
   list(APPEND KESTREL_RUN_FIXTURES run_${name})
   set(KESTREL_RUN_FIXTURES ${KESTREL_RUN_FIXTURES} PARENT_SCOPE)
 endfunction()
@@ -107,8 +107,8 @@ target_compile_definitions(kestrel_run_tests PRIVATE
   KESTREL_RUN_LATE_FILE="${lateFileWindows}")
 add_dependencies(kestrel_run_tests ${KESTREL_RUN_FIXTURES} run_archive)
 set_target_properties(kestrel_run_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runBinary})
-gtest_discover_tests(kestrel_run_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                     WORKING_DIRECTORY ${runBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+kestrel_wine_tests(kestrel_run_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                   WORKING_DIRECTORY ${runBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
 
 # bench/run_capture_bench.sh: launchers whose main prints MEGABYTES (its
 # argument: 1, 10 or 100) in 100-byte lines, to the standard output it was

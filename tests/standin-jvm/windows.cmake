@@ -27,7 +27,7 @@ target_compile_definitions(kestrel_standin_jvm_tests PRIVATE WIN32_LEAN_AND_MEAN
 target_link_libraries(kestrel_standin_jvm_tests PRIVATE kestrel_jni gtest)
 target_link_options(kestrel_standin_jvm_tests PRIVATE -static)
 add_dependencies(kestrel_standin_jvm_tests kestrel_standin_jvm kestrel_standin_sample_jar)
-gtest_discover_tests(kestrel_standin_jvm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+kestrel_wine_tests(kestrel_standin_jvm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
 add_test(NAME standin_jvm_exports
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESTREL_OBJDUMP} -DDLL=$<TARGET_FILE:kestrel_standin_jvm>

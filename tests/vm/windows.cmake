@@ -18,7 +18,7 @@ function(kestrel_vm_fixture name class)
   set(rcFile ${vmBinary}/rc/${name}.rc)
   kestrel_standin_settings(standin "${vmClassPrefix}.${class}" SCRIPT ${fixture_SCRIPT})
   kestrel_fixture_rc(${rcFile} MAIN_CLASS "${vmClassPrefix}.${class}" SETTINGS ${standin} ${fixture_SETTINGS}
-                     EXTRA "${fixture_EXTRA}")
+                   EXTRA "${fixture_EXTRA}")
   kestrel_add_launcher(vm_${name} ${rcFile})
   add_dependencies(vm_${name} kestrel_standin_jvm)
   set_property(SOURCE ${rcFile} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/tests/archive/fixture_archive.rc)
@@ -67,8 +67,8 @@ target_compile_definitions(kestrel_vm_tests PRIVATE
 get_property(vmFixtures GLOBAL PROPERTY KESTREL_VM_FIXTURES)
 add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_vm_create_only kestrel_standin_jvm)
 set_target_properties(kestrel_vm_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
-gtest_discover_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                     WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+kestrel_wine_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                   WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
 
 # Figures for bench/vm_start_bench.sh; not part of the default build: a
 # launcher with five JARs extracted beside it whose main exits at once, and
@@ -79,7 +79,7 @@ kestrel_fixture_rc(${vmBenchRc} MAIN_CLASS "${vmClassPrefix}.Bench" SETTINGS ${v
                    EXTRA "#include \"tests/vm/bench_archive.rc\"")
 kestrel_add_launcher(vm_bench ${vmBenchRc})
 set_target_properties(vm_bench PROPERTIES EXCLUDE_FROM_ALL TRUE OUTPUT_NAME bench
-                      RUNTIME_OUTPUT_DIRECTORY ${vmBinary}/bench)
+                    RUNTIME_OUTPUT_DIRECTORY ${vmBinary}/bench)
 set_property(SOURCE ${vmBenchRc} APPEND PROPERTY OBJECT_DEPENDS ${vmDir}/bench_archive.rc)
 add_executable(kestrel_vm_start_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/vm_start_bench.cpp)
 target_link_libraries(kestrel_vm_start_bench PRIVATE kestrel_jni)

@@ -28,7 +28,7 @@ target_compile_definitions(kestrel_wrap_loader_tests PRIVATE
   BARE_EXE="$<TARGET_FILE:kestrel>"
   FIXTURE_DIR="${wrapFixtures}")
 add_dependencies(kestrel_wrap_loader_tests kestrel_wrapped_fixture kestrel_wrapped_multiple)
-gtest_discover_tests(kestrel_wrap_loader_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+kestrel_wine_tests(kestrel_wrap_loader_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
 # The native tool reads the real launcher image back.
 add_test(NAME kestrel_wrap_print_config
