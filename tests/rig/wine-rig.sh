@@ -88,9 +88,11 @@ start_xvfb() {
     rm -f "$rig/display" "$rig/xvfb.pid"
     # -displayfd picks a free display on this shared machine and prints it when ready.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$rig/display.tmp" 9>&- >"$rig/xvfb.log" 2>&1 &
-    echo $! >"$rig/xvfb.pid"
+    local pid=$!
+    echo $pid >"$rig/xvfb.pid"
     for _ in $(seq 100); do
         [ -s "$rig/display.tmp" ] && break
+        kill -0 $pid 2>/dev/null || break
         sleep 0.1
     done
     [ -s "$rig/display.tmp" ] || fail "Xvfb did not start" "$rig/xvfb.log"
