@@ -9,9 +9,12 @@
 #include "jvm/java_vm.h"
 #include "launcher/startup.h"
 #include "ui/report.h"
+#include "ui/splash.h"
 #include "util/split_arguments.h"
 
 namespace {
+
+constexpr DWORD splashWaitMs = 5000;
 
 // The command line without the executable's name and the blanks after it.
 // The C runtime's own tail, WinMain's lpCmdLine, takes every byte above 0x7F
@@ -54,6 +57,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 0;
     }
     if (!takeSingleInstanceMutex()) return 0;
+    if (launcherConfig.splashUntilWindow || launcherConfig.splashSeconds != 0) {
+        // Bounded: a splash that cannot come up must never hold up the launch.
+        if (startSplash()) waitForSplashWindow(splashWaitMs);
+    }
 
     // A failed creation leaves the mutex handle to the system.
     if (!createJavaVm()) return -1;

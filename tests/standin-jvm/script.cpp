@@ -45,6 +45,29 @@ HANDLE signalEvent(const std::string& name) {
     return event;
 }
 
+// An application's first frame: a visible top-level window on a thread of
+// its own that serves it for the rest of the process, as a GUI toolkit's
+// event thread would.
+DWORD WINAPI windowThread(LPVOID parameter) {
+    auto* title = static_cast<std::wstring*>(parameter);
+    HWND window = CreateWindowExW(0, L"STATIC", title->c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 240, 160,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    delete title;
+    if (window == nullptr) return 1;
+    SetEvent(signalEvent("window-shown"));
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    return 0;
+}
+
+void showWindow(const std::u16string& title) {
+    auto* text = new std::wstring(title.begin(), title.end());
+    HANDLE thread = CreateThread(nullptr, 0, windowThread, text, 0, nullptr);
+    if (thread == nullptr) return;
+    CloseHandle(thread);
+    WaitForSingleObject(signalEvent("window-shown"), 10000);
+}
+
 std::u16string unescape(const std::string& text) {
     std::string plain;
     std::u16string out;
@@ -225,6 +248,8 @@ Flow runStep(Thread& thread, const Call& call, const Step& step) {
             Flow flow = run(thread, call, step.body);
             if (flow != Flow::next) return flow;
         }
+    } else if (c == "window") {
+        showWindow(unescape(step.rest));
     } else if (c == "signal") {
         SetEvent(signalEvent(step.rest));
     } else if (c == "wait") {
@@ -261,7 +286,7 @@ const Syntax syntax[] = {
     {"thread-name", 0, false},  {"sleep", 1, false},     {"exit", 1, false},      {"fatal", 0, false},
     {"vm-message", 0, false},   {"write-file", 1, false}, {"thread", 0, true},    {"daemon-thread", 0, true},
     {"if-arg", 1, true},        {"repeat", 1, true},     {"signal", 1, false},    {"wait", 2, false},
-    {"throw", 0, false},        {"return", 0, false},
+    {"throw", 0, false},        {"return", 0, false},    {"window", 0, false},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/wrap/pe_fixture.h"
 #include "tools/wrap/resource_builders.h"
 #include "tools/wrap/wrap_error.h"
@@ -78,18 +80,116 @@ TEST(Icons, DamagedFilesAreRefused) {
     }
 }
 
-TEST(Bitmaps, TheFileHeaderIsDroppedAndOthersRefused) {
-    std::vector<unsigned char> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    appendU32(bmp, 40);
-    bmp.resize(14 + 40 + 4, 7);
-    ResourceList list;
-    ASSERT_TRUE(putBitmap(list, bmp, 8000, 0x409, "splash.bmp"));
-    EXPECT_EQ(findResource(list, bitmapType, 8000)->data, std::vector<unsigned char>(bmp.begin() + 14, bmp.end()));
+// A .bmp file: file header, info header of headerSize bytes, colourCount
+// table entries, gap bytes, then pixelBytes bytes of pixels (all 7).
+struct BmpShape {
+    int32_t width;
+    int32_t height;
+    uint16_t bitCount;
+    uint32_t compression = 0;
+    uint32_t headerSize = 40;
+    uint32_t colourCount = 0;
+    size_t gap = 0;
+    long pixelBytes = -1;  // -1: exactly what the rows need
+};
+
+std::vector<unsigned char> makeBmp(const BmpShape& shape) {
+    size_t table = shape.colourCount * 4 + (shape.compression == 3 ? 12 : 0);
+    size_t rowBytes = (static_cast<size_t>(shape.width > 0 ? shape.width : 0) * shape.bitCount + 31) / 32 * 4;
+    size_t pixels = shape.pixelBytes >= 0 ? static_cast<size_t>(shape.pixelBytes)
+                                          : rowBytes * static_cast<size_t>(shape.height < 0 ? -shape.height : shape.height);
+    std::vector<unsigned char> bmp = {'B', 'M'};
+    appendU32(bmp, 0);
+    appendU32(bmp, 0);
+    appendU32(bmp, static_cast<uint32_t>(14 + shape.headerSize + table + shape.gap));
+    appendU32(bmp, shape.headerSize);
+    appendU32(bmp, static_cast<uint32_t>(shape.width));
+    appendU32(bmp, static_cast<uint32_t>(shape.height));
+    appendU16(bmp, 1);
+    appendU16(bmp, shape.bitCount);
+    appendU32(bmp, shape.compression);
+    appendU32(bmp, shape.compression == 1 || shape.compression == 2 ? static_cast<uint32_t>(pixels) : 0);
+    bmp.resize(14 + 32, 0);
+    appendU32(bmp, shape.colourCount);
+    bmp.resize(14 + shape.headerSize + table, 0);
+    bmp.resize(bmp.size() + shape.gap, 0xEE);
+    bmp.resize(bmp.size() + pixels, 7);
+    return bmp;
+}
+
+TEST(Bitmaps, StoredAsTheLauncherLoadsThemOrRefused) {
+    struct Case {
+        const char* name;
+        BmpShape shape;
+        size_t storedSize;  // 0: refused
+        const char* error;
+    };
+    const Case cases[] = {
+        {"24-bit", {2, 2, 24}, 40 + 16, ""},
+        {"8-bit with its table", {3, 1, 8, 0, 40, 256}, 40 + 1024 + 4, ""},
+        {"8-bit with a short table", {3, 1, 8, 0, 40, 16}, 40 + 64 + 4, ""},
+        {"top-down", {2, -2, 24}, 40 + 16, ""},
+        {"32-bit with alpha", {2, 2, 32}, 40 + 16, ""},
+        {"32-bit bit fields", {2, 2, 32, 3}, 40 + 12 + 16, ""},
+        {"a gap before the pixels", {2, 2, 24, 0, 40, 0, 16}, 40 + 16, ""},
+        {"version 5 header", {2, 2, 24, 0, 124}, 124 + 16, ""},
+        {"run-length 8-bit", {4, 4, 8, 1, 40, 256, 0, 10}, 40 + 1024 + 10, ""},
+        {"PNG inside", {2, 2, 0, 5}, 0, "splash.bmp: holds a compressed (JPEG or PNG) image; save it as an uncompressed .bmp"},
+        {"7 bits per pixel", {2, 2, 7}, 0, "splash.bmp: 7 bits per pixel in this layout cannot be shown; save it as a 24-bit .bmp"},
+        {"top-down run-length", {4, -4, 8, 1, 40, 256, 0, 10}, 0,
+         "splash.bmp: 8 bits per pixel in this layout cannot be shown; save it as a 24-bit .bmp"},
+        {"no width", {0, 2, 24}, 0, "splash.bmp: the image is empty"},
+        {"huge", {9000, 2, 24}, 0, "splash.bmp: 9000 x 2 pixels is too large for a splash (at most 8192 per side)"},
+        {"pixels cut short", {2, 2, 24, 0, 40, 0, 0, 15}, 0, "splash.bmp: the file is cut short or damaged"},
+        {"unknown header", {2, 2, 24, 0, 20}, 0, "splash.bmp: not a .bmp file"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<unsigned char> bmp = makeBmp(test.shape);
+        ResourceList list;
+        clearWrapError();
+        bool stored = putBitmap(list, bmp, 8000, 0x409, "splash.bmp");
+        EXPECT_EQ(stored, test.storedSize != 0) << wrapErrorText();
+        if (!stored) {
+            EXPECT_EQ(wrapErrorText(), test.error);
+            continue;
+        }
+        const std::vector<unsigned char>& data = findResource(list, bitmapType, 8000)->data;
+        ASSERT_EQ(data.size(), test.storedSize);
+        // The header comes first (rows stored bottom up), the pixels last,
+        // and nothing of a gap.
+        std::vector<unsigned char> header(bmp.begin() + 14, bmp.begin() + 14 + 40);
+        if (test.shape.height < 0) putU32(&header[8], static_cast<uint32_t>(-test.shape.height));
+        EXPECT_TRUE(std::equal(data.begin(), data.begin() + 40, header.begin()));
+        EXPECT_EQ(data.back(), 7);
+        EXPECT_EQ(std::count(data.begin(), data.end(), 0xEE), 0);
+    }
+
+    std::vector<unsigned char> pixelsOffsetInHeader = makeBmp({2, 2, 24});
+    putU32(&pixelsOffsetInHeader[10], 20);
     std::vector<unsigned char> png = {0x89, 'P', 'N', 'G'};
     png.resize(80);
-    clearWrapError();
-    EXPECT_FALSE(putBitmap(list, png, 8000, 0x409, "splash.png"));
-    EXPECT_EQ(wrapErrorText(), "splash.png: not a .bmp file");
+    // Top-down rows are stored bottom up.
+    std::vector<unsigned char> topDown = makeBmp({1, -2, 24});
+    topDown[14 + 40] = 1;
+    topDown[14 + 40 + 4] = 2;
+    ResourceList flipped;
+    ASSERT_TRUE(putBitmap(flipped, topDown, 8000, 0x409, "splash.bmp"));
+    const std::vector<unsigned char>& rows = findResource(flipped, bitmapType, 8000)->data;
+    EXPECT_EQ(rows[40], 2);
+    EXPECT_EQ(rows[44], 1);
+
+    const std::pair<std::vector<unsigned char>, const char*> damaged[] = {
+        {pixelsOffsetInHeader, "splash.bmp: the file is cut short or damaged"},
+        {png, "splash.bmp: not a .bmp file"},
+        {{'B', 'M', 0}, "splash.bmp: not a .bmp file"},
+    };
+    for (const auto& test : damaged) {
+        ResourceList list;
+        clearWrapError();
+        EXPECT_FALSE(putBitmap(list, test.first, 8000, 0x409, "splash.bmp"));
+        EXPECT_EQ(wrapErrorText(), test.second);
+    }
 }
 
 TEST(VersionNumbers, UpToFourNumbersOfSixteenBits) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/wrap/bitmap_file.h"
 #include "tools/wrap/byte_order.h"
 #include "tools/wrap/text_encoding.h"
 #include "tools/wrap/wrap_error.h"
@@ -160,14 +161,9 @@ bool putIconGroup(ResourceList& list, const std::vector<unsigned char>& ico, uin
 
 bool putBitmap(ResourceList& list, const std::vector<unsigned char>& bmp, uint16_t id, uint16_t language,
                const std::string& source) {
-    if (bmp.size() < 14 + 12 || bmp[0] != 'B' || bmp[1] != 'M') return wrapFail(source + ": not a .bmp file");
-    uint32_t headerSize = readU32(&bmp[14]);
-    static const uint32_t knownHeaders[] = {12, 40, 52, 56, 108, 124};
-    if (std::find(std::begin(knownHeaders), std::end(knownHeaders), headerSize) == std::end(knownHeaders) ||
-        !fitsIn(bmp.size(), 14, headerSize)) {
-        return wrapFail(source + ": not a .bmp file");
-    }
-    putResource(list, bitmapType, id, language, std::vector<unsigned char>(bmp.begin() + 14, bmp.end()));
+    std::vector<unsigned char> data;
+    if (!bitmapResourceData(bmp, source, &data)) return false;
+    putResource(list, bitmapType, id, language, std::move(data));
     return true;
 }
 
