@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with its tests and runs them all:
-# natively under the sanitizers, then under Wine for i686 and x86_64. Ends
+# natively under the sanitizers, then under Wine for i686 and x86_64, then
+# the release archives as a user unpacks and uses them. Ends
 # with a summary: tests skipped because this machine cannot run them, and
 # tests that passed only on their second try.
 set -euo pipefail
@@ -60,6 +61,12 @@ run_tree() {
 run_tree native "native (sanitizers)"
 run_tree i686 "i686 under Wine"
 run_tree x86_64 "x86_64 under Wine"
+
+echo "== tests: the release archives"
+if ! bash scripts/package.sh || ! bash tests/package/package_test.sh "$rig" "$PWD/build/x86_64/tests/standin-jvm/jvm.dll"; then
+    status=1
+    summary+=("release archives: FAILED")
+fi
 
 echo
 echo "== summary"

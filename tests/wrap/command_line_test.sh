@@ -27,7 +27,17 @@ printf 'main-class = a.B\ncolour = blue\n' >"$work/app.ini"
 expect_error 1 "kestrel-wrap: $work/app.ini:2: colour: unknown key" "$tool" "$work/app.ini" --output "$work/app.exe"
 expect_error 2 "kestrel-wrap: --colour: unknown option" "$tool" --colour=blue --output "$work/app.exe"
 expect_error 2 "kestrel-wrap: --output: missing value" "$tool" --output
-expect_error 1 "kestrel-wrap: command line: input: missing" "$tool" --main-class a.B --output "$work/app.exe"
+# Without an input, the bare launcher of --arch (x86_64 by default) beside the tool.
+mkdir "$work/bin"
+cp "$tool" "$work/bin/kestrel-wrap"
+expect_error 1 "kestrel-wrap: --arch: cannot read '$work/bin/kestrel-x86_64.exe'" \
+    "$work/bin/kestrel-wrap" --main-class a.B --output "$work/app.exe"
+expect_error 1 "kestrel-wrap: --arch: cannot read '$work/bin/kestrel-i686.exe'" \
+    "$work/bin/kestrel-wrap" --main-class a.B --output "$work/app.exe" --arch i686
+expect_error 2 "kestrel-wrap: --arch: 'arm64' is no architecture of the launcher (x86_64 or i686)" \
+    "$tool" --main-class a.B --output "$work/app.exe" --arch arm64
+expect_error 2 "kestrel-wrap: --arch: give either an architecture or an input, not both" \
+    "$tool" --main-class a.B --output "$work/app.exe" --arch i686 --input "$work/none.exe"
 expect_error 1 "kestrel-wrap: --print-config: cannot read '$work/none.exe'" "$tool" --print-config "$work/none.exe"
 expect_error 1 "kestrel-wrap: $work/absent.ini: cannot read" "$tool" "$work/absent.ini"
 

@@ -12,7 +12,8 @@ namespace {
 using K = KeyKind;
 
 const std::vector<KeyInfo> keys = {
-    {"input", 0, K::path, 0, 0, "the bare kestrel.exe to start from (required)"},
+    {"input", 0, K::path, 0, 0, "the bare kestrel.exe to start from (default: the one of --arch)"},
+    {"arch", 0, K::text, 0, 0, "without --input, the bare launcher beside kestrel-wrap: x86_64 (default) or i686"},
     {"output", 0, K::path, 0, 0, "the executable to write (required)"},
     {"main-class", 1200, K::mainClass, 0, 0, "the application's main class, e.g. org.example.Main (required)"},
     {"jar", 0, K::jar, 0, 0, "a JAR file to carry in the executable; repeat for more"},

@@ -115,3 +115,19 @@ std::string fileNameOf(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+std::string programDirectory() {
+#ifdef _WIN32
+    char path[32768];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return "";
+    std::string program(path, length);
+#else
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return "";
+    std::string program(path, static_cast<size_t>(length));
+#endif
+    size_t slash = program.find_last_of("/\\");
+    return slash == std::string::npos ? "" : program.substr(0, slash);
+}

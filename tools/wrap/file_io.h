@@ -21,3 +21,7 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::pair<co
 
 // The file name part of a path.
 std::string fileNameOf(const std::string& path);
+
+// The directory that holds this program's own executable; empty when the
+// system does not say.
+std::string programDirectory();

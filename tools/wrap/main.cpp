@@ -8,7 +8,9 @@
 #include <sys/resource.h>
 #endif
 
+#include "tools/wrap/bare_launcher.h"
 #include "tools/wrap/description.h"
+#include "tools/wrap/file_io.h"
 #include "tools/wrap/wrap_error.h"
 #include "tools/wrap/wrap_tool.h"
 
@@ -91,6 +93,7 @@ int wrapCommand(int argc, char** argv) {
         if (!applyFlag(flag.key, flag.value, firstJar, &description)) return 2;
         if (flag.key == "jar") firstJar = false;
     }
+    if (!chooseBareLauncher(programDirectory(), &description)) return 2;
     WrapSummary summary;
     if (!wrapExecutable(description, &summary)) return 1;
     if (stats) {
