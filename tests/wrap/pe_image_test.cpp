@@ -72,6 +72,9 @@ TEST_P(PeRewrite, GrownResourcesKeepTheRestOfTheImage) {
     EXPECT_EQ(reloc.virtualAddress % 0x1000, 0u);
     EXPECT_EQ(reloc.rawOffset, rsrc.rawOffset + rsrc.rawSize);
     EXPECT_EQ(rsrc.rawSize % 0x200, 0u);
+    // The resources start on a page of the file, so that a loader can map
+    // them instead of copying them.
+    EXPECT_EQ(rsrc.rawOffset % 0x1000, 0u);
     EXPECT_EQ(dataDirectoryRva(rewritten, relocationDirectory), reloc.virtualAddress);
     EXPECT_EQ(dataDirectorySize(rewritten, relocationDirectory), 0x40u);
     EXPECT_EQ(dataDirectorySize(rewritten, resourceDirectory), rsrc.virtualSize);

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr uint32_t pageSize = 4096;
+
 const size_t sectionHeaderSize = 40;
 const uint32_t initializedDataFlag = 0x40;
 const uint64_t maxImageSize = 0x7FFFFFFF;
@@ -165,6 +167,10 @@ bool buildPeOutput(const PeImage& image, ResourceList& resources, PeOutput* outp
     int64_t initializedDelta = static_cast<int64_t>(newRawSize) - rsrc.rawSize;
     sections[image.resourceSection].virtualSize = section.size;
     sections[image.resourceSection].rawSize = newRawSize;
+    // On a page boundary of the file, the resource section (the JAR files)
+    // can be mapped as it stands and read only where touched; elsewhere some
+    // loaders copy it whole into memory at every start.
+    sections[image.resourceSection].rawOffset = alignUp(rsrc.rawOffset, pageSize);
     for (size_t i = image.resourceSection + 1; i < sections.size(); ++i) {
         const PeSection& before = sections[i - 1];
         sections[i].virtualAddress = alignUp(uint64_t{before.virtualAddress} + before.virtualSize, image.sectionAlignment);
