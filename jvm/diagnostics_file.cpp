@@ -10,24 +10,28 @@
 
 namespace {
 
-FILE* diagnosticsFile = nullptr;
+// Each line is appended on its own and the file closed again: it is complete
+// whenever the VM ends the process, and readable by others meanwhile.
+char diagnosticsPath[MAX_PATH];
 
 void writeLine(const char* text) {
-    if (diagnosticsFile == nullptr) return;
-    fputs(text, diagnosticsFile);
-    // Each line reaches the disk at once: the VM may end the process any time.
-    fflush(diagnosticsFile);
+    if (diagnosticsPath[0] == '\0') return;
+    FILE* file = fopen(diagnosticsPath, "a");
+    if (file == nullptr) return;
+    fputs(text, file);
+    fclose(file);
 }
 
 } // namespace
 
 void noteSearchStart() {
-    if (diagnosticsFile != nullptr) fclose(diagnosticsFile);
-    diagnosticsFile = nullptr;
-    char path[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA("KESTREL_DIAGNOSE", path, sizeof path);
-    if (length == 0 || length >= sizeof path) return;
-    diagnosticsFile = fopen(path, "w");
+    DWORD length = GetEnvironmentVariableA("KESTREL_DIAGNOSE", diagnosticsPath, sizeof diagnosticsPath);
+    if (length == 0 || length >= sizeof diagnosticsPath) {
+        diagnosticsPath[0] = '\0';
+        return;
+    }
+    FILE* file = fopen(diagnosticsPath, "w");
+    if (file != nullptr) fclose(file);
     char line[512];
     const char* order = launcherConfig.jreSearchOrder != nullptr ? launcherConfig.jreSearchOrder : "";
     writeLine(formatSearchHeader(line, sizeof line, order, launcherConfig.requiredJavaVersionValue,
@@ -35,25 +39,29 @@ void noteSearchStart() {
 }
 
 void noteCandidate(const CandidateNote& note) {
-    if (diagnosticsFile == nullptr) return;
+    if (diagnosticsPath[0] == '\0') return;
     char line[1400];
     writeLine(formatCandidateNote(line, sizeof line, note));
 }
 
 void noteChosenLibrary(const char* path) {
-    if (diagnosticsFile == nullptr) return;
-    fprintf(diagnosticsFile, "chosen: \"%s\"\n", path);
-    fflush(diagnosticsFile);
+    if (diagnosticsPath[0] == '\0') return;
+    FILE* file = fopen(diagnosticsPath, "a");
+    if (file == nullptr) return;
+    fprintf(file, "chosen: \"%s\"\n", path);
+    fclose(file);
 }
 
 void noteVmOptions(const JavaVMOption* options, int count) {
-    if (diagnosticsFile == nullptr) return;
+    if (diagnosticsPath[0] == '\0') return;
+    FILE* file = fopen(diagnosticsPath, "a");
+    if (file == nullptr) return;
     static const char classPathOption[] = "-Djava.class.path=";
     for (int i = 0; i < count; ++i) {
         const char* text = options[i].optionString;
-        fprintf(diagnosticsFile, "option %d: %s\n", i, text);
+        fprintf(file, "option %d: %s\n", i, text);
         if (strncmp(text, classPathOption, sizeof classPathOption - 1) == 0)
-            fprintf(diagnosticsFile, "class path: %s\n", text + sizeof classPathOption - 1);
+            fprintf(file, "class path: %s\n", text + sizeof classPathOption - 1);
     }
-    fflush(diagnosticsFile);
+    fclose(file);
 }
