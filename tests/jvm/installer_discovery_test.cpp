@@ -262,4 +262,38 @@ TEST_F(InstallerDiscovery, NothingIsWrittenWithoutTheDiagnosticsVariable) {
     EXPECT_NE(GetFileAttributesA(diagnostics.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A typical machine of today: Temurin 21 for this architecture installed with
+// the installer's defaults, no JavaSoft keys, no JAVA_HOME. A launcher with
+// the default search order runs its application on it.
+TEST_F(InstallerDiscovery, DefaultSearchRunsOnTemurinInstalledWithDefaults) {
+    std::string home = tree_.directory("Eclipse Adoptium\\jdk-21.0.2.13-hotspot");
+    std::string library = fixtures::runtimeTree(tree_, "Eclipse Adoptium\\jdk-21.0.2.13-hotspot", "21.0.2",
+                                                fixtures::ownMachine());
+    ASSERT_TRUE(CopyFileA(KESTREL_STANDIN_JVM, library.c_str(), FALSE));
+    registerMsi(HKEY_LOCAL_MACHINE, adoptium21, home);
+    std::string trace = tree_.path("trace.txt");
+    std::string diagnostics = tree_.path("diagnose.txt");
+    fixtures::setEnvironment("KESTREL_STANDIN_TRACE", trace);
+    fixtures::setEnvironment("KESTREL_DIAGNOSE", diagnostics);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string commandLine = std::string("\"") + KESTREL_DEFAULT_SEARCH + "\"";
+    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    DWORD code = 1;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    fixtures::setEnvironment("KESTREL_STANDIN_TRACE", "");
+    EXPECT_EQ(code, 0u);
+    EXPECT_HAS(probe::readFile(trace), "main-end class=");
+    std::string text = readLines(diagnostics);
+    EXPECT_HAS(text, "chosen: \"" + library + "\"\n");
+    EXPECT_HAS(text, "option 0: vfprintf\n");
+    EXPECT_HAS(text, "class path: ");
+}
+
 } // namespace
