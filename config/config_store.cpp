@@ -111,6 +111,8 @@ void loadConfiguration() {
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);
+    loadText(&config.maximumJavaVersion, maximumJavaVersionId);
+    config.maximumJavaVersionValue = configHexNumber(config.maximumJavaVersion);
 
     replaceDotsWithSlashes(config.mainClass);
 

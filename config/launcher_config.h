@@ -62,6 +62,9 @@ enum ConfigId : int {
     serviceFailedMessage = 1888,
     serviceTimeoutMessage = 1904,
     serviceOnlyMessage = 1920,
+
+    // Settings added after the messages. Empty: no maximum.
+    maximumJavaVersionId = 1936,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -109,6 +112,9 @@ struct LauncherConfig {
     bool serviceNameFromCommandLine;
     bool showConsole;
     char* messages[messageCount];
+    // The newest Java an application runs on, in the minimum's hex form; 0: any.
+    char* maximumJavaVersion;
+    unsigned maximumJavaVersionValue;
 };
 
 extern LauncherConfig launcherConfig;

@@ -5,6 +5,7 @@
 
 #include "config/launcher_config.h"
 #include "invoke/code_page.h"
+#include "jvm/java_version.h"
 
 bool checkJavaException(JNIEnv* env) {
     if (env->ExceptionCheck() != JNI_TRUE) return false;
@@ -55,7 +56,7 @@ JNIEnv* attachStopperThread(JavaVM* vm) {
     char name[sizeof stopperThreadName];
     memcpy(name, stopperThreadName, sizeof name);
     JavaVMAttachArgs attachArgs;
-    attachArgs.version = static_cast<jint>(launcherConfig.requiredJavaVersionValue);
+    attachArgs.version = static_cast<jint>(attachJniVersion(launcherConfig.requiredJavaVersionValue));
     attachArgs.name = name;
     attachArgs.group = nullptr;
     JNIEnv* env = nullptr;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "jvm/java_version.h"
 #include "jvm/runtime_discovery.h"
 
 char registryJavaHome[javaPathCapacity];
@@ -26,11 +27,6 @@ char* nextToken(char* text, const char* delimiters, char** cursor) {
     return token;
 }
 
-bool versionPasses(const char* versionName, unsigned minimum) {
-    if (versionName == nullptr || versionName[0] == '\0' || versionName[1] == '\0' || versionName[2] == '\0')
-        return false;
-    // Character codes, not parsed numbers: "1.10" compares '1' with the minor digit.
-    int major = static_cast<unsigned char>(versionName[0]) - '0';
-    int minor = static_cast<unsigned char>(versionName[2]) - '0';
-    return major >= static_cast<int>(minimum >> 16) && minor >= static_cast<int>(minimum & 0xF);
+bool versionPasses(const char* versionName, unsigned minimum, unsigned maximum) {
+    return javaVersionQualifies(versionName, minimum, maximum);
 }

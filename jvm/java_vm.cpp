@@ -8,6 +8,9 @@
 #include "config/launcher_config.h"
 #include "console/console.h"
 #include "jvm/class_path.h"
+#include "jvm/diagnostics_file.h"
+#include "jvm/dll_search.h"
+#include "jvm/library_check.h"
 #include "jvm/library_path.h"
 #include "jvm/runtime_discovery.h"
 #include "jvm/vm_options.h"
@@ -43,7 +46,7 @@ void extendPath() {
 }
 
 bool loadJvmLibrary() {
-    jvmModule = LoadLibraryA(jvmLibraryPath);
+    jvmModule = loadRuntimeLibrary(jvmLibraryPath);
     if (jvmModule == nullptr) {
         reportError(messageText(jvmLoadMessage), jvmLibraryPath);
         return false;
@@ -83,9 +86,10 @@ bool createJavaVm() {
 
     char libraryPath[260];
     if (!findJvmLibrary(libraryPath)) {
-        reportError(messageText(noJavaMessage));
+        if (!reportOtherArchitecture()) reportError(messageText(noJavaMessage));
         return false;
     }
+    noteChosenLibrary(libraryPath);
     jvmLibraryPath = copyText(libraryPath);
     if (jvmLibraryPath == nullptr) return false;
     extendPath();
@@ -99,6 +103,7 @@ bool createJavaVm() {
                                              reinterpret_cast<void*>(vmAbortHook),
                                              reinterpret_cast<void*>(vmExitHook));
     if (vmOptions == nullptr) return false;
+    noteVmOptions(vmOptions, optionCount + 3);
 
     JavaVMInitArgs arguments;
     arguments.version = JNI_VERSION_1_2;

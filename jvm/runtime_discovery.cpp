@@ -2,8 +2,11 @@
 #include <cstring>
 
 #include "config/launcher_config.h"
+#include "jvm/diagnostics_file.h"
+#include "jvm/library_check.h"
 #include "jvm/runtime_discovery.h"
 #include "jvm/runtime_search.h"
+#include "jvm/vendor_runtimes.h"
 #include "ui/report.h"
 
 const char* jdkSubPath = nullptr;
@@ -50,7 +53,8 @@ bool joinPath(char* result, int capacity, const char* first, const char* second)
     return true;
 }
 
-// Queries a string value of an open key into buffer, always terminated.
+} // namespace
+
 int readStringValue(HKEY key, const char* valueName, char* buffer, DWORD bufferSize) {
     if (bufferSize == 0) return 1;
     DWORD type = 0;
@@ -65,6 +69,8 @@ int readStringValue(HKEY key, const char* valueName, char* buffer, DWORD bufferS
     buffer[size < bufferSize ? size : bufferSize - 1] = '\0';
     return 0;
 }
+
+namespace {
 
 // Copies path into result when it fits.
 bool copyPath(char* result, int capacity, const char* path) {
@@ -88,7 +94,10 @@ bool searchEnvironment(char* result, int capacity) {
     }
     memcpy(candidate + length, suffix, sizeof suffix);
     reportInfo("%s", candidate);
-    return fileIsReadable(candidate) && copyPath(result, capacity, candidate);
+    unsigned machine = peMachineUnknown;
+    CandidateVerdict verdict = checkLibrary(candidate, &machine);
+    noteSearchCandidate("JAVA_HOME", "", candidate, machine, verdict);
+    return verdict == candidateTaken && copyPath(result, capacity, candidate);
 }
 
 // Strategies 2, 3 and 4 name the development-kit sub-path before they search.
@@ -112,9 +121,49 @@ bool runStrategy(char digit, char* result, int capacity) {
         return searchDevelopmentKits(result, capacity, classicSubPath, 3, 2);
     case '5':
         return searchEnvironment(result, capacity);
+    case '6':
+        return searchJavaSoftModernKeys(result, capacity);
+    case '7':
+        return searchInstallerKeys(result, capacity);
+    case '8':
+        return searchBundledRuntime(result, capacity);
+    case '9':
+        return searchPathJava(result, capacity);
     default:
         return false;
     }
+}
+
+// The library of a version that passed the version test.
+CandidateVerdict findRegistryVersionLibrary(const char* keyPath, const char* versionName, char* result, int capacity,
+                                            unsigned* machine) {
+    char versionKey[2 * registryNameCapacity];
+    if (!joinPath(versionKey, sizeof versionKey, keyPath, versionName)) return candidateNoLibrary;
+
+    // One opening serves both values; a key that cannot be opened leaves both empty.
+    memset(registryJavaHome, 0, sizeof registryJavaHome);
+    memset(result, 0, static_cast<size_t>(capacity));
+    RegistryKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey, 0, KEY_READ, &key.handle) == ERROR_SUCCESS) {
+        readStringValue(key.handle, "JavaHome", registryJavaHome, sizeof registryJavaHome);
+        readStringValue(key.handle, "RuntimeLib", result, static_cast<DWORD>(capacity));
+    }
+    // A library of the other architecture is passed over like a missing one.
+    if (checkLibrary(result, machine) == candidateTaken) return candidateTaken;
+    if (registryJavaHome[0] == '\0') return candidateNoLibrary;
+
+    const char* relativePath = launcherConfig.jvmPaths;
+    if (relativePath != nullptr && relativePath[0] != '\0' &&
+        joinPath(result, capacity, registryJavaHome, relativePath) && checkLibrary(result, machine) == candidateTaken)
+        return candidateTaken;
+    // The registered-runtime strategy leaves no sub-path of its own: without
+    // one from an earlier strategy there is no further candidate.
+    if (jdkSubPath == nullptr) {
+        result[0] = '\0';
+        return candidateNoLibrary;
+    }
+    if (!joinPath(result, capacity, registryJavaHome, jdkSubPath)) return candidateNoLibrary;
+    return checkLibrary(result, machine);
 }
 
 } // namespace
@@ -141,39 +190,21 @@ bool searchExplicitPaths(char* result, int capacity) {
     char* cursor = nullptr;
     while (const char* entry = nextToken(paths, ";", &cursor)) {
         // An entry too long for the result is no candidate.
-        if (strlen(entry) < static_cast<size_t>(capacity) && fileIsReadable(entry))
+        if (strlen(entry) < static_cast<size_t>(capacity) && takeExplicitLibrary(entry))
             return copyPath(result, capacity, entry);
     }
     return false;
 }
 
 bool tryRegistryVersion(const char* keyPath, const char* versionName, char* result, int capacity) {
-    if (capacity <= 0 || !versionPasses(versionName, launcherConfig.requiredJavaVersionValue)) return false;
-    char versionKey[2 * registryNameCapacity];
-    if (!joinPath(versionKey, sizeof versionKey, keyPath, versionName)) return false;
-
-    // One opening serves both values; a key that cannot be opened leaves both empty.
-    memset(registryJavaHome, 0, sizeof registryJavaHome);
-    memset(result, 0, static_cast<size_t>(capacity));
-    RegistryKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey, 0, KEY_READ, &key.handle) == ERROR_SUCCESS) {
-        readStringValue(key.handle, "JavaHome", registryJavaHome, sizeof registryJavaHome);
-        readStringValue(key.handle, "RuntimeLib", result, static_cast<DWORD>(capacity));
-    }
-    if (fileIsReadable(result)) return true;
-    if (registryJavaHome[0] == '\0') return false;
-
-    const char* relativePath = launcherConfig.jvmPaths;
-    if (relativePath != nullptr && relativePath[0] != '\0' &&
-        joinPath(result, capacity, registryJavaHome, relativePath) && fileIsReadable(result))
-        return true;
-    // The registered-runtime strategy leaves no sub-path of its own: without
-    // one from an earlier strategy there is no further candidate.
-    if (jdkSubPath == nullptr) {
-        result[0] = '\0';
-        return false;
-    }
-    return joinPath(result, capacity, registryJavaHome, jdkSubPath) && fileIsReadable(result);
+    if (capacity <= 0) return false;
+    CandidateVerdict verdict =
+        judgeVersion(versionName, launcherConfig.requiredJavaVersionValue, launcherConfig.maximumJavaVersionValue);
+    unsigned machine = peMachineUnknown;
+    if (verdict == candidateTaken) verdict = findRegistryVersionLibrary(keyPath, versionName, result, capacity, &machine);
+    bool looked = verdict == candidateTaken || verdict == candidateOtherArchitecture;
+    noteSearchCandidate(keyPath, versionName, looked ? result : "", machine, verdict);
+    return verdict == candidateTaken;
 }
 
 bool searchRegistryKeys(char* result, int capacity, int first, int count) {
@@ -200,7 +231,9 @@ bool searchRegistryKeys(char* result, int capacity, int first, int count) {
 bool findJvmLibrary(char* result, int capacity) {
     const char* order = launcherConfig.jreSearchOrder;
     if (order == nullptr || result == nullptr || capacity <= 0) return false;
+    noteSearchStart();
     for (const char* digit = order; *digit != '\0'; ++digit) {
+        currentStrategy = *digit;
         if (runStrategy(*digit, result, capacity)) return true;
     }
     return false;

@@ -19,7 +19,7 @@ bool findJvmLibrary(char* result, int capacity = javaPathCapacity);
 // state and must be null before the first call.
 char* nextToken(char* text, const char* delimiters, char** cursor);
 
-// A registry version name passes when its first character is at least the
-// major digit of minimum (bits 16-31) and its third character at least the
-// minor digit (bits 0-3), each compared as a digit. Shorter names fail.
-bool versionPasses(const char* versionName, unsigned minimum);
+// A registry version name passes when it is a Java version (numbers, not
+// characters: "17" and "1.10" are newer than "1.8") whose feature number lies
+// between the limits; a maximum of 0 sets none. See jvm/java_version.h.
+bool versionPasses(const char* versionName, unsigned minimum, unsigned maximum = 0);

@@ -16,6 +16,9 @@ bool fileIsReadable(const char* path);
 // (buffer left empty); -1: the key cannot be opened.
 int readRegistryString(HKEY root, const char* keyPath, const char* valueName, char* buffer, DWORD bufferSize);
 
+// The same for a value of an open key.
+int readStringValue(HKEY key, const char* valueName, char* buffer, DWORD bufferSize);
+
 // Strategy 0: the first readable entry of launcherConfig.jvmPaths.
 bool searchExplicitPaths(char* result, int capacity);
 

@@ -15,17 +15,21 @@ string(REPLACE "/" "\\\\" loopTreeWindows "Z:${loopTree}")
 
 add_executable(kestrel_discovery_tests
   ${discoveryTestDir}/discovery_registry_test.cpp
-  ${discoveryTestDir}/class_path_scan_test.cpp)
+  ${discoveryTestDir}/class_path_scan_test.cpp
+  ${discoveryTestDir}/installer_discovery_test.cpp)
 target_link_libraries(kestrel_discovery_tests PRIVATE kestrel_win kestrel_probe gtest_main)
 target_link_options(kestrel_discovery_tests PRIVATE -static)
-target_compile_definitions(kestrel_discovery_tests PRIVATE "KESTREL_LOOP_TREE=\"${loopTreeWindows}\"")
+target_compile_definitions(kestrel_discovery_tests PRIVATE "KESTREL_LOOP_TREE=\"${loopTreeWindows}\""
+  KESTREL_DEFAULT_SEARCH="Z:${CMAKE_BINARY_DIR}/tests/vm/fixtures/default_search/default_search.exe"
+  KESTREL_STANDIN_JVM="Z:${CMAKE_BINARY_DIR}/tests/standin-jvm/jvm.dll")
+add_dependencies(kestrel_discovery_tests vm_default_search kestrel_standin_jvm)
 # The runtime search tests rewrite the Java runtime keys of HKEY_LOCAL_MACHINE
 # in the shared prefix: every test that touches them takes this lock.
 kestrel_wine_tests(kestrel_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                   TEST_FILTER "Discovery.*:ReadRegistryString.*"
+                   TEST_FILTER "Discovery.*:ReadRegistryString.*:InstallerDiscovery.*"
                    PROPERTIES RESOURCE_LOCK kestrel_java_registry)
 kestrel_wine_tests(kestrel_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                   TEST_FILTER "-Discovery.*:ReadRegistryString.*")
+                   TEST_FILTER "-Discovery.*:ReadRegistryString.*:InstallerDiscovery.*")
 
 # Figures for bench/discovery_bench.sh; not part of the default build.
 add_executable(kestrel_discovery_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/discovery_bench.cpp)

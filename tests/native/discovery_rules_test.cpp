@@ -68,7 +68,9 @@ TEST(NextToken, LongTextsWithoutLimit) {
     EXPECT_EQ(tokens[1].size(), 1000u);
 }
 
-TEST(VersionTest, ComparesFirstAndThirdCharacters) {
+// Versions are numbers, not characters: the design compared the first and
+// third characters, so "17" and "1.10" failed against 1.6 and "2.6" passed.
+TEST(VersionTest, ComparesFeatureNumbers) {
     struct Case {
         const char* name;
         unsigned minimum;
@@ -80,26 +82,32 @@ TEST(VersionTest, ComparesFirstAndThirdCharacters) {
         {"1.7", 0x00010006, true},
         {"1.5.0", 0x00010006, false},
         {"1.5", 0x00010006, false},
-        {"2.0", 0x00010006, false}, // 0 < 6: the two digits are compared on their own
-        {"2.6", 0x00010006, true},
+        {"2.0", 0x00010006, false}, // Java 2 is older than 6
+        {"2.6", 0x00010006, false},
         {"0.9", 0x00010006, false},
         {"1.", 0x00010006, false},
         {"1", 0x00010006, false},
         {"", 0x00010006, false},
         {nullptr, 0x00010006, false},
-        {"1.10", 0x00010006, false}, // the third character is '1'
-        {"1x6", 0x00010006, true},   // the second character takes no part
+        {"1.10", 0x00010006, true},
+        {"17", 0x00010006, true},
+        {"11.0.21+9", 0x00010008, true},
+        {"1x6", 0x00010006, false},  // not a version
         {"1.4", 0x00010004, true},
-        {"1.6", 0x00010076, true},   // bits 4-15 take no part
-        {"1.6", 0x00020006, false},
+        {"1.6", 0x00010076, false},  // every bit of the minor counts: 0x76 is Java 118
+        {"17", 0x00010011, true},
+        {"1.6", 0x00020006, true},   // major 2 and up is the feature number: Java 2
+        {"1.6", 0x00070000, false},
         {"1.0", 0x00000000, true},
-        {"/./", 0x00000000, false},  // below the digit 0
-        {"abc", 0x00010006, true},   // character codes past '9' count as large
+        {"/./", 0x00000000, false},
+        {"abc", 0x00010006, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(versionPasses(c.name, c.minimum), c.passes) << (c.name ? c.name : "(null)") << " " << std::hex
                                                                << c.minimum;
     }
+    EXPECT_FALSE(versionPasses("21", 0x00010011, 0x00010011));
+    EXPECT_TRUE(versionPasses("17.0.9", 0x00010011, 0x00010011));
 }
 
 } // namespace

@@ -49,6 +49,11 @@ kestrel_vm_fixture(exit_3 Exit3 SCRIPT "sleep 300" "exit 3" SETTINGS "1088=1" "1
 kestrel_vm_fixture(abort Abort SCRIPT "fatal boom")
 kestrel_vm_fixture(abort_captured AbortCaptured SCRIPT "vm-message before the end" "fatal boom" SETTINGS "1424=2")
 kestrel_vm_fixture(console Console SCRIPT "sleep 10000" SETTINGS "1232=vm-console.ini")
+# A launcher with the bare executable's search order and no explicit path: it
+# finds its runtime the way a user's machine offers it (tests/jvm).
+file(STRINGS ${CMAKE_SOURCE_DIR}/resources/defaults.rc defaultOrderLine REGEX "^    1120 \"")
+string(REGEX REPLACE "^    1120 \"([0-9]*)\".*" "\\1" defaultOrder "${defaultOrderLine}")
+kestrel_vm_fixture(default_search DefaultSearch SETTINGS "1040=" "1120=${defaultOrder}")
 
 kestrel_windows_path(vmFixtureDirWindows ${vmFixtureDir})
 kestrel_windows_path(vmBinaryWindows ${vmBinary})

@@ -146,7 +146,8 @@ TEST_F(WrapTool, PrintConfigShowsWhatWasPutIn) {
     for (const char* line : {"main-class = org.example.Main\n", "jvm-options = -Xmx1g\n", "min-java-version = 0x00010006\n",
                              "product-name = Demo\n", "product-version = 3.1\n", "# JAR files carried (2):\n",
                              "#   \\a.jar  300 bytes  2023-11-14 22:13:20.1234560 UTC\n",
-                             "#   \\b.jar  17 bytes  2020-09-13 12:26:40.0000000 UTC\n", "# manifest: present\n"}) {
+                             "#   \\b.jar  17 bytes  2020-09-13 12:26:40.0000000 UTC\n", "# manifest: present\n",
+                             "# architecture: "}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
     }
 }

@@ -19,9 +19,10 @@ const std::vector<KeyInfo> keys = {
     {"jar", 0, K::jar, 0, 0, "a JAR file to carry in the executable; repeat for more"},
     {"class-path", 1072, K::text, 0, 0, "class-path entries separated by ';' (the carried JARs are added)"},
     {"jvm-options", 1056, K::text, 0, 0, "options for the Java VM, e.g. -Xmx512m"},
-    {"min-java-version", 1024, K::javaVersion, 0, 0, "lowest Java version, as 1.8 (major.minor, minor 0-15) or 0x00010008"},
+    {"min-java-version", 1024, K::javaVersion, 0, 0, "lowest Java version, as 17, 1.8 (major.minor, minor 0-15) or 0x00010008"},
+    {"max-java-version", 1936, K::javaVersion, 0, 0, "newest Java version the application runs on, as min-java-version; empty: any"},
     {"jvm-paths", 1040, K::text, 0, 0, "explicit jvm.dll locations"},
-    {"jre-search-order", 1120, K::searchOrder, 0, 0, "order of the runtime searches, digits 0-5"},
+    {"jre-search-order", 1120, K::searchOrder, 0, 0, "order of the runtime searches, digits 0-9 (012345: the classic order)"},
     {"app-arguments", 1216, K::text, 0, 0, "default arguments for main"},
     {"static-arguments", 1568, K::text, 0, 0, "arguments always passed first to main"},
     {"working-directory", 1184, K::text, 0, 0, "working directory of the application"},
@@ -121,6 +122,14 @@ bool normalizeJavaVersion(const Setting& setting, std::string* stored) {
     size_t dot = text.find('.');
     long major = 0;
     long minor = 0;
+    // A feature number alone is Java 9 or later (or 2 to 8 by their 1.x names):
+    // major 1 with the feature number as minor, as 0x00010011 for 17.
+    if (setting.origin.key == "max-java-version" && text.empty()) return *stored = text, true;
+    if (dot == std::string::npos && parseInteger(text, &major) && major >= 2 && major <= 0xFFFF) {
+        snprintf(buffer, sizeof buffer, "0x0001%04lX", major);
+        *stored = buffer;
+        return true;
+    }
     if (dot != std::string::npos && parseInteger(text.substr(0, dot), &major) &&
         parseInteger(text.substr(dot + 1), &minor) && major >= 0 && major <= 0xFFFF && minor >= 0 && minor <= 15) {
         snprintf(buffer, sizeof buffer, "0x%04lX%04lX", major, minor);
@@ -131,7 +140,7 @@ bool normalizeJavaVersion(const Setting& setting, std::string* stored) {
     bool prefixed = text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0;
     std::string digits = prefixed ? text.substr(2) : std::string();
     bool hex = !digits.empty() && digits.size() <= 8 && digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-    if (!hex) return fail(setting.origin, "'" + text + "' is not a Java version (use 1.8 or 0x00010008)");
+    if (!hex) return fail(setting.origin, "'" + text + "' is not a Java version (use 17, 1.8 or 0x00010008)");
     *stored = text;
     return true;
 }
@@ -263,8 +272,8 @@ bool normalizeValue(const KeyInfo& key, const Setting& setting, std::string* sto
     case KeyKind::javaVersion:
         return normalizeJavaVersion(setting, stored);
     case KeyKind::searchOrder:
-        if (setting.value.find_first_not_of("012345") != std::string::npos) {
-            return fail(setting.origin, "'" + setting.value + "' is not a search order (digits 0 to 5)");
+        if (setting.value.find_first_not_of("0123456789") != std::string::npos) {
+            return fail(setting.origin, "'" + setting.value + "' is not a search order (digits 0 to 9)");
         }
         *stored = setting.value;
         return true;

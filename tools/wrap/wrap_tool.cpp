@@ -341,7 +341,9 @@ bool printConfiguration(const std::string& path, std::string* text) {
         return false;
     }
     if (!isOurExecutable(image)) return wrapFail("--print-config: '" + path + "' is not a Kestrel launcher executable");
-    *text = "# " + path + (image.wide ? " (x86_64)" : " (i686)") + "\n";
+    // A launcher loads only a jvm.dll of its own architecture.
+    *text = "# " + path + (image.wide ? " (x86_64)" : " (i686)") + "\n# architecture: " +
+            (image.wide ? "x86_64, runs 64-bit Java runtimes" : "i686, runs 32-bit Java runtimes") + "\n";
     appendConfiguration(image, text);
     appendVersionInfo(image, text);
     appendArchive(image, text);

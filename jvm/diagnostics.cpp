@@ -1,0 +1,57 @@
+#include "jvm/diagnostics.h"
+
+#include <cstdio>
+
+#include "jvm/java_version.h"
+#include "jvm/pe_machine.h"
+
+namespace {
+
+const char* verdictText(CandidateVerdict verdict) {
+    switch (verdict) {
+    case candidateTaken:
+        return "taken";
+    case candidateUnreadableVersion:
+        return "refused: the version cannot be read";
+    case candidateBelowMinimum:
+        return "refused: older than the minimum version";
+    case candidateAboveMaximum:
+        return "refused: newer than the maximum version";
+    case candidateNoLibrary:
+        return "refused: no jvm.dll";
+    case candidateOtherArchitecture:
+        return "refused: jvm.dll is built for another architecture";
+    case candidateNotTried:
+        return "not tried: a runtime was taken before it";
+    }
+    return "";
+}
+
+} // namespace
+
+const char* formatSearchHeader(char* buffer, size_t size, const char* order, unsigned minimum, unsigned maximum,
+                               unsigned launcherMachine) {
+    char machineText[32];
+    char maximumText[48] = "none";
+    if (maximum != 0) snprintf(maximumText, sizeof maximumText, "0x%08X (Java %u)", maximum, limitFeature(maximum));
+    snprintf(buffer, size, "search: order \"%s\", minimum 0x%08X (Java %u), maximum %s, launcher %s\n", order,
+             minimum, limitFeature(minimum), maximumText,
+             peMachineName(launcherMachine, machineText, sizeof machineText));
+    return buffer;
+}
+
+const char* formatCandidateNote(char* buffer, size_t size, const CandidateNote& note) {
+    char machineText[32];
+    const char* machine = note.library[0] == '\0' ? "-" : peMachineName(note.machine, machineText, sizeof machineText);
+    snprintf(buffer, size, "candidate %c %s: version \"%s\", library \"%s\", architecture %s: %s\n", note.strategy,
+             note.source, note.version, note.library, machine, verdictText(note.verdict));
+    return buffer;
+}
+
+CandidateVerdict judgeVersion(const char* text, unsigned minimum, unsigned maximum) {
+    JavaVersion version;
+    if (!parseJavaVersion(text, &version)) return candidateUnreadableVersion;
+    if (version.numbers[0] < limitFeature(minimum)) return candidateBelowMinimum;
+    if (maximum != 0 && version.numbers[0] > limitFeature(maximum)) return candidateAboveMaximum;
+    return candidateTaken;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <jni.h>
+
+#include "jvm/diagnostics.h"
+
+// The file named by the environment variable KESTREL_DIAGNOSE: what the runtime
+// search looked at and what the VM was given. Without the variable nothing is
+// written; a file that cannot be written is passed over silently, since
+// diagnostics must never stop a launch.
+
+// Starts a new file (replacing an older one) with the search's settings.
+void noteSearchStart();
+void noteCandidate(const CandidateNote& note);
+void noteChosenLibrary(const char* path);
+void noteVmOptions(const JavaVMOption* options, int count);

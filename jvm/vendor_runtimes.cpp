@@ -1,0 +1,332 @@
+#include "jvm/vendor_runtimes.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "config/launcher_config.h"
+#include "jvm/library_check.h"
+#include "jvm/runtime_discovery.h"
+#include "jvm/runtime_layout.h"
+#include "jvm/runtime_search.h"
+
+namespace {
+
+// How an installer's key names its runtimes.
+enum class KeyLayout {
+    versionHome,  // <key>\<version>: "JavaHome", "RuntimeLib"
+    versionVmMsi, // <key>\<version>\<hotspot|openj9>\MSI (or \EXE): "Path"
+    namedHome,    // <key>\<name with the version>: "InstallationPath"
+};
+
+struct InstallerKey {
+    const char* path;
+    KeyLayout layout;
+};
+
+constexpr InstallerKey javaSoftModernKeys[] = {
+    {"SOFTWARE\\JavaSoft\\JDK", KeyLayout::versionHome},
+    {"SOFTWARE\\JavaSoft\\JRE", KeyLayout::versionHome},
+};
+
+// "JavaHome", "Main" and "EnvironmentPath" beside "Path" in the MSI keys are
+// DWORD flags of the installer's features, not paths: only "Path" is read.
+constexpr InstallerKey installerKeys[] = {
+    {"SOFTWARE\\Eclipse Adoptium\\JDK", KeyLayout::versionVmMsi},
+    {"SOFTWARE\\Eclipse Adoptium\\JRE", KeyLayout::versionVmMsi},
+    {"SOFTWARE\\AdoptOpenJDK\\JDK", KeyLayout::versionVmMsi},
+    {"SOFTWARE\\AdoptOpenJDK\\JRE", KeyLayout::versionVmMsi},
+    {"SOFTWARE\\Eclipse Foundation\\JDK", KeyLayout::versionVmMsi},
+    {"SOFTWARE\\Eclipse Foundation\\JRE", KeyLayout::versionVmMsi},
+    {"SOFTWARE\\Microsoft\\JDK", KeyLayout::versionVmMsi},
+    {"SOFTWARE\\Semeru\\JDK", KeyLayout::versionVmMsi},
+    {"SOFTWARE\\Semeru\\JRE", KeyLayout::versionVmMsi},
+    {"SOFTWARE\\Azul Systems\\Zulu", KeyLayout::namedHome},
+    {"SOFTWARE\\BellSoft\\Liberica", KeyLayout::namedHome},
+    {"SOFTWARE\\SapMachine\\JDK", KeyLayout::versionHome},
+    {"SOFTWARE\\SapMachine\\JRE", KeyLayout::versionHome},
+};
+
+constexpr const char* installerSubKeys[] = {"MSI", "EXE"};
+
+struct RegistryRoot {
+    HKEY key;
+    const char* name;
+};
+const RegistryRoot registryRoots[] = {{HKEY_LOCAL_MACHINE, "HKLM"}, {HKEY_CURRENT_USER, "HKCU"}};
+
+// Only the view of the launcher's own bitness: a runtime registered in the
+// other one is built for the other architecture.
+constexpr REGSAM ownRegistryView = KEY_READ | (sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
+
+constexpr DWORD nameCapacity = 257;
+constexpr int candidateCapacity = 64;
+constexpr int sourceCapacity = 600;
+constexpr int versionCapacity = 64;
+
+struct Candidate {
+    char source[sourceCapacity];
+    char home[javaPathCapacity];
+    char version[versionCapacity];
+    char runtimeLib[javaPathCapacity];
+};
+
+// The candidates of the strategy that runs; more than fit are passed over.
+Candidate candidates[candidateCapacity];
+int candidateCount = 0;
+
+struct KeyHolder {
+    HKEY handle = nullptr;
+    ~KeyHolder() {
+        if (handle != nullptr) RegCloseKey(handle);
+    }
+};
+
+bool openKey(HKEY parent, const char* path, KeyHolder* key) {
+    return RegOpenKeyExA(parent, path, 0, ownRegistryView, &key->handle) == ERROR_SUCCESS;
+}
+
+bool subKeyName(HKEY key, DWORD index, char* name) {
+    DWORD length = nameCapacity;
+    return RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// first, a backslash (unless first ends in one) and second into out; false
+// when it does not fit.
+bool joinText(char* out, size_t size, const char* first, const char* second) {
+    size_t firstLength = strlen(first);
+    bool separator = firstLength > 0 && first[firstLength - 1] != '\\';
+    size_t secondLength = strlen(second);
+    if (firstLength + (separator ? 1 : 0) + secondLength >= size) return false;
+    memcpy(out, first, firstLength);
+    if (separator) out[firstLength++] = '\\';
+    memcpy(out + firstLength, second, secondLength + 1);
+    return true;
+}
+
+// The JAVA_VERSION of home\release; false without one.
+bool readReleaseVersion(const char* home, char* version, size_t size) {
+    char path[javaPathCapacity];
+    if (!joinText(path, sizeof path, home, "release")) return false;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char text[4096];
+    DWORD read = 0;
+    if (!ReadFile(file, text, sizeof text, &read, nullptr)) read = 0;
+    CloseHandle(file);
+    return releaseJavaVersion(text, read, version, size);
+}
+
+// A runtime's release file names its version more exactly than a key name does.
+void addCandidate(const char* source, const char* home, const char* keyVersion, const char* runtimeLib) {
+    if (candidateCount == candidateCapacity || home[0] == '\0' || strlen(home) >= javaPathCapacity ||
+        strlen(source) >= sourceCapacity)
+        return;
+    Candidate& candidate = candidates[candidateCount++];
+    strcpy(candidate.source, source);
+    strcpy(candidate.home, home);
+    if (!readReleaseVersion(home, candidate.version, sizeof candidate.version)) {
+        candidate.version[0] = '\0';
+        if (strlen(keyVersion) < sizeof candidate.version) strcpy(candidate.version, keyVersion);
+    }
+    candidate.runtimeLib[0] = '\0';
+    if (strlen(runtimeLib) < sizeof candidate.runtimeLib) strcpy(candidate.runtimeLib, runtimeLib);
+}
+
+void readString(HKEY key, const char* name, char* buffer, DWORD size) {
+    if (readStringValue(key, name, buffer, size) != 0) buffer[0] = '\0';
+}
+
+// <key>\<version>: "JavaHome" and "RuntimeLib".
+void collectVersionHome(const char* source, HKEY key, const char* version) {
+    KeyHolder versionKey;
+    if (!openKey(key, version, &versionKey)) return;
+    char home[javaPathCapacity];
+    char runtimeLib[javaPathCapacity];
+    readString(versionKey.handle, "JavaHome", home, sizeof home);
+    readString(versionKey.handle, "RuntimeLib", runtimeLib, sizeof runtimeLib);
+    addCandidate(source, home, version, runtimeLib);
+}
+
+// <key>\<version>\<vm>\MSI and \EXE: "Path".
+void collectVersionVmMsi(const char* source, HKEY key, const char* version) {
+    KeyHolder versionKey;
+    if (!openKey(key, version, &versionKey)) return;
+    char vm[nameCapacity];
+    for (DWORD index = 0; subKeyName(versionKey.handle, index, vm); ++index) {
+        for (const char* installer : installerSubKeys) {
+            char subPath[2 * nameCapacity];
+            char where[sourceCapacity];
+            KeyHolder installerKey;
+            if (!joinText(subPath, sizeof subPath, vm, installer) || !openKey(versionKey.handle, subPath, &installerKey) ||
+                !joinText(where, sizeof where, source, subPath))
+                continue;
+            char home[javaPathCapacity];
+            readString(installerKey.handle, "Path", home, sizeof home);
+            addCandidate(where, home, version, "");
+        }
+    }
+}
+
+// <key>\<name>: "InstallationPath", the version in the name.
+void collectNamedHome(const char* source, HKEY key, const char* name) {
+    KeyHolder namedKey;
+    if (!openKey(key, name, &namedKey)) return;
+    char home[javaPathCapacity];
+    char version[versionCapacity];
+    readString(namedKey.handle, "InstallationPath", home, sizeof home);
+    if (!keyNameVersion(name, version, sizeof version)) version[0] = '\0';
+    addCandidate(source, home, version, "");
+}
+
+void collectInstallerKey(const RegistryRoot& root, const InstallerKey& installer) {
+    KeyHolder key;
+    if (!openKey(root.key, installer.path, &key)) return;
+    char name[nameCapacity];
+    for (DWORD index = 0; subKeyName(key.handle, index, name); ++index) {
+        char source[sourceCapacity];
+        char keyPath[sourceCapacity];
+        if (!joinText(keyPath, sizeof keyPath, root.name, installer.path) ||
+            !joinText(source, sizeof source, keyPath, name))
+            continue;
+        switch (installer.layout) {
+        case KeyLayout::versionHome:
+            collectVersionHome(source, key.handle, name);
+            break;
+        case KeyLayout::versionVmMsi:
+            collectVersionVmMsi(source, key.handle, name);
+            break;
+        case KeyLayout::namedHome:
+            collectNamedHome(source, key.handle, name);
+            break;
+        }
+    }
+}
+
+template <size_t count>
+void collectInstallerKeys(const InstallerKey (&keys)[count]) {
+    for (const RegistryRoot& root : registryRoots) {
+        for (const InstallerKey& installer : keys) collectInstallerKey(root, installer);
+    }
+}
+
+// The candidate's jvm.dll: "RuntimeLib" when it names one, else the usual
+// places below the Java home. A library of the other architecture counts
+// only when nothing else is there.
+CandidateVerdict findCandidateLibrary(const Candidate& candidate, char* library, unsigned* machine) {
+    CandidateVerdict verdict = candidateNoLibrary;
+    char refused[javaPathCapacity] = "";
+    unsigned refusedMachine = peMachineUnknown;
+    for (int index = -1; index < runtimeLibrarySubPathCount; ++index) {
+        if (index < 0) {
+            if (candidate.runtimeLib[0] == '\0') continue;
+            strcpy(library, candidate.runtimeLib);
+        } else if (!joinText(library, javaPathCapacity, candidate.home, runtimeLibrarySubPaths[index])) {
+            continue;
+        }
+        CandidateVerdict found = checkLibrary(library, machine);
+        if (found == candidateTaken) return found;
+        if (found == candidateOtherArchitecture && verdict != candidateOtherArchitecture) {
+            verdict = found;
+            strcpy(refused, library);
+            refusedMachine = *machine;
+        }
+    }
+    strcpy(library, refused);
+    *machine = refusedMachine;
+    return verdict;
+}
+
+// Tries the collected candidates, highest version first.
+bool takeBestCandidate(char* result, int capacity) {
+    const char* versions[candidateCapacity];
+    int order[candidateCapacity];
+    for (int i = 0; i < candidateCount; ++i) versions[i] = candidates[i].version;
+    orderByVersion(versions, candidateCount, order);
+
+    bool taken = false;
+    for (int i = 0; i < candidateCount; ++i) {
+        const Candidate& candidate = candidates[order[i]];
+        char library[javaPathCapacity] = "";
+        unsigned machine = peMachineUnknown;
+        CandidateVerdict verdict = candidateNotTried;
+        if (!taken) {
+            verdict = judgeVersion(candidate.version, launcherConfig.requiredJavaVersionValue,
+                                   launcherConfig.maximumJavaVersionValue);
+            if (verdict == candidateTaken) verdict = findCandidateLibrary(candidate, library, &machine);
+            if (verdict == candidateTaken && strlen(library) >= static_cast<size_t>(capacity))
+                verdict = candidateNoLibrary;
+        }
+        noteSearchCandidate(candidate.source, candidate.version, library, machine, verdict);
+        if (verdict != candidateTaken) continue;
+        strcpy(result, library);
+        strcpy(registryJavaHome, candidate.home);
+        taken = true;
+    }
+    return taken;
+}
+
+// The directory of this executable, with its trailing backslash.
+bool executableDirectory(char* directory, DWORD size) {
+    DWORD length = GetModuleFileNameA(nullptr, directory, size);
+    if (length == 0 || length >= size) return false;
+    char* slash = strrchr(directory, '\\');
+    if (slash == nullptr) return false;
+    slash[1] = '\0';
+    return true;
+}
+
+bool endsWithBin(const char* directory, size_t length) {
+    while (length > 0 && directory[length - 1] == '\\') --length;
+    return length >= 4 && _strnicmp(directory + length - 4, "\\bin", 4) == 0;
+}
+
+} // namespace
+
+bool searchJavaSoftModernKeys(char* result, int capacity) {
+    candidateCount = 0;
+    collectInstallerKeys(javaSoftModernKeys);
+    return takeBestCandidate(result, capacity);
+}
+
+bool searchInstallerKeys(char* result, int capacity) {
+    candidateCount = 0;
+    collectInstallerKeys(installerKeys);
+    return takeBestCandidate(result, capacity);
+}
+
+bool searchBundledRuntime(char* result, int capacity) {
+    candidateCount = 0;
+    char directory[MAX_PATH];
+    if (!executableDirectory(directory, sizeof directory)) return false;
+    for (const char* name : {"runtime", "jre"}) {
+        char home[javaPathCapacity];
+        if (joinText(home, sizeof home, directory, name)) addCandidate(home, home, "", "");
+    }
+    return takeBestCandidate(result, capacity);
+}
+
+bool searchPathJava(char* result, int capacity) {
+    candidateCount = 0;
+    static char path[32767];
+    DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
+    if (length == 0 || length >= sizeof path) return false;
+    char* cursor = nullptr;
+    while (char* directory = nextToken(path, ";", &cursor)) {
+        size_t directoryLength = strlen(directory);
+        char java[javaPathCapacity];
+        if (!endsWithBin(directory, directoryLength) || !joinText(java, sizeof java, directory, "java.exe") ||
+            !fileIsReadable(java))
+            continue;
+        // The home is the directory above bin.
+        char home[javaPathCapacity];
+        strcpy(home, directory);
+        size_t homeLength = directoryLength;
+        while (homeLength > 0 && home[homeLength - 1] == '\\') --homeLength;
+        home[homeLength - 4] = '\0';
+        addCandidate(directory, home, "", "");
+    }
+    return takeBestCandidate(result, capacity);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The search strategies for the runtimes that users install today. Each
+// collects its candidates, tries them highest version first (a version that
+// cannot be read is never taken), takes the first whose jvm.dll exists and is
+// built for this launcher's architecture, and leaves its Java home in
+// registryJavaHome. Registry keys are read below HKEY_LOCAL_MACHINE, then
+// HKEY_CURRENT_USER (per-user installations), in the registry view of the
+// launcher's own bitness only.
+
+// 6: SOFTWARE\JavaSoft\JDK and \JRE, sub-keys "17", "17.0.9", ... with
+// "JavaHome" and possibly "RuntimeLib" (Java 9 and later).
+bool searchJavaSoftModernKeys(char* result, int capacity);
+
+// 7: the keys the vendors' own installers write (Eclipse Adoptium, AdoptOpenJDK,
+// Eclipse Foundation, Microsoft, Semeru, Azul Zulu, BellSoft Liberica, SapMachine).
+bool searchInstallerKeys(char* result, int capacity);
+
+// 8: a runtime bundled beside the executable, in runtime\ or jre\ (as jlink
+// and jpackage make them), whose release file names its version.
+bool searchBundledRuntime(char* result, int capacity);
+
+// 9: the runtimes whose bin directory holds a java.exe and is named in PATH.
+bool searchPathJava(char* result, int capacity);
