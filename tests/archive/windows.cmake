@@ -19,7 +19,7 @@ add_executable(kestrel_archive_tests
   ${archiveTestDir}/extract_test.cpp ${archiveTestDir}/launcher_test.cpp
   ${archiveTestDir}/archive_test_support.cpp ${archiveUnitRc})
 target_include_directories(kestrel_archive_tests PRIVATE ${archiveTestDir})
-target_link_libraries(kestrel_archive_tests PRIVATE kestrel_win kestrel_probe gtest_main)
+target_link_libraries(kestrel_archive_tests PRIVATE kestrel_launcher kestrel_probe gtest_main)
 target_link_options(kestrel_archive_tests PRIVATE -static)
 add_dependencies(kestrel_archive_tests kestrel_eventlog_rc)
 kestrel_archive_rc_sources(${archiveUnitRc})
@@ -28,7 +28,7 @@ set(archiveHelperRc ${CMAKE_CURRENT_BINARY_DIR}/archive_helper.rc)
 kestrel_fixture_rc(${archiveHelperRc} MAIN_CLASS "org.kestrel.archive.Helper"
   SETTINGS "1104=1" "1088=1" "1392=1" EXTRA "${archiveRcInclude}")
 add_executable(kestrel_archive_helper ${archiveTestDir}/archive_helper.cpp ${archiveHelperRc})
-target_link_libraries(kestrel_archive_helper PRIVATE kestrel_win)
+target_link_libraries(kestrel_archive_helper PRIVATE kestrel_launcher)
 target_link_options(kestrel_archive_helper PRIVATE -static)
 add_dependencies(kestrel_archive_helper kestrel_eventlog_rc)
 kestrel_archive_rc_sources(${archiveHelperRc})
@@ -54,5 +54,5 @@ kestrel_wine_tests(kestrel_archive_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEO
 
 # The benchmark prints figures; bench/archive_bench.sh builds and runs it.
 add_executable(kestrel_archive_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/archive_bench.cpp)
-target_link_libraries(kestrel_archive_bench PRIVATE kestrel_win)
+target_link_libraries(kestrel_archive_bench PRIVATE kestrel_archive)
 target_link_options(kestrel_archive_bench PRIVATE -static)

@@ -57,7 +57,7 @@ kestrel_windows_path(e2eBinaryWindows ${e2eBinary})
 set(reporterRc ${e2eBinary}/rc/reporter.rc)
 kestrel_fixture_rc(${reporterRc} MAIN_CLASS "${e2eClassPrefix}.Reporter")
 add_executable(kestrel_e2e_reporter ${e2eDir}/reporter_main.cpp ${reporterRc})
-target_link_libraries(kestrel_e2e_reporter PRIVATE kestrel_win kestrel_probe)
+target_link_libraries(kestrel_e2e_reporter PRIVATE kestrel_ui kestrel_probe)
 target_link_options(kestrel_e2e_reporter PRIVATE -static)
 add_dependencies(kestrel_e2e_reporter kestrel_eventlog_rc)
 set_property(SOURCE ${reporterRc} APPEND PROPERTY INCLUDE_DIRECTORIES
@@ -67,7 +67,7 @@ set_target_properties(kestrel_e2e_reporter PROPERTIES RUNTIME_OUTPUT_DIRECTORY $
 # The driver: GoogleTest cases that start the executables above.
 file(GLOB e2eTests CONFIGURE_DEPENDS ${e2eDir}/*_test.cpp)
 add_executable(kestrel_e2e_tests ${e2eTests} ${e2eDir}/e2e_support.cpp)
-target_link_libraries(kestrel_e2e_tests PRIVATE kestrel_portable kestrel_probe gtest_main)
+target_link_libraries(kestrel_e2e_tests PRIVATE kestrel_config kestrel_probe gtest_main)
 target_link_options(kestrel_e2e_tests PRIVATE -static)
 target_compile_definitions(kestrel_e2e_tests PRIVATE
   KESTREL_E2E_FIXTURE_DIR="${fixtureDirWindows}"
