@@ -1,6 +1,5 @@
 #include "archive/cleanup.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,18 +9,19 @@
 #include "config/config_store.h"
 #include "config/config_values.h"
 #include "config/launcher_config.h"
-#include "launcher/startup.h"
+#include "util/bounded_format.h"
+#include "util/handle_win.h"
+#include "util/module_path_win.h"
 
 namespace {
 
 constexpr DWORD parentWaitMs = 30000;
 
 void waitForParent(DWORD parentId) {
-    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, parentId);
-    if (parent == nullptr) return;
+    HeldHandle parent(OpenProcess(SYNCHRONIZE, FALSE, parentId));
+    if (!parent.held()) return;
     // After the wait the cleanup goes ahead whether or not the parent ended.
-    WaitForSingleObject(parent, parentWaitMs);
-    CloseHandle(parent);
+    WaitForSingleObject(parent.get(), parentWaitMs);
 }
 
 int configuredLocation() {
@@ -39,12 +39,11 @@ void deleteEntryFile(const char* path, void*) {
 
 void spawnCleanupProcess() {
     char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return;
+    if (!readExecutablePath(path, sizeof path)) return;
     char commandLine[MAX_PATH + 64];
-    int written = _snprintf(commandLine, sizeof commandLine, "\"%s\" %s %lu", path, cleanupSwitch,
-                            GetCurrentProcessId());
-    if (written < 0 || written >= static_cast<int>(sizeof commandLine)) return;
+    if (formatBounded(commandLine, sizeof commandLine, "\"%s\" %s %lu", path, cleanupSwitch,
+                      GetCurrentProcessId()) < 0)
+        return;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -62,8 +61,7 @@ void removeExtractedFiles(DWORD parentId) {
     // Locations 0 and 1 are taken from the executable's directory, whatever
     // directory the parent left current.
     char executable[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, executable, sizeof executable);
-    if (length == 0 || length >= sizeof executable) return;
+    if (!readExecutablePath(executable, sizeof executable)) return;
     char* separator = strrchr(executable, '\\');
     if (separator == nullptr) return;
     *separator = '\0';

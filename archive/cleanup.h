@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+// The switch that turns a process into the cleanup process of an ended instance.
+constexpr const char cleanupSwitch[] = "-ksremovetemporaryjarfiles";
+
 // Starts a detached copy of the executable with "-ksremovetemporaryjarfiles"
 // and this process's id, which removes the extracted files once this process
 // has ended. Never reports; the VM's exit and abort hooks call it when

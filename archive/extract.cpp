@@ -9,27 +9,16 @@
 #include "archive/archive_resource.h"
 #include "archive/extraction_paths.h"
 #include "config/launcher_config.h"
-#include "launcher/startup.h"
+#include "ui/internal_error.h"
 #include "ui/report.h"
 #include "util/growable_string.h"
+#include "util/handle_win.h"
+#include "util/module_path_win.h"
 
 char* extractDir = nullptr;
 int archiveEntryCount = 0;
 
 namespace {
-
-class FileHolder {
-public:
-    explicit FileHolder(HANDLE file) : file_(file) {}
-    ~FileHolder() {
-        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    }
-    FileHolder(const FileHolder&) = delete;
-    FileHolder& operator=(const FileHolder&) = delete;
-
-private:
-    HANDLE file_;
-};
 
 FILETIME toFileTime(uint64_t time) {
     FILETIME fileTime;
@@ -42,19 +31,12 @@ FILETIME toFileTime(uint64_t time) {
 // executable that can't be read.
 void reportDamagedArchive() {
     char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    bool named = length > 0 && length < sizeof path;
-    SetLastError(ERROR_FILE_CORRUPT);
-    reportSystemError(messageText(fileAccessMessage), named ? path : "CURRENT_EXE");
+    bool named = readExecutablePath(path, sizeof path);
+    reportSystemError(ERROR_FILE_CORRUPT, messageText(fileAccessMessage), named ? path : "CURRENT_EXE");
 }
 
-void reportUnsafeName(const char* name) {
-    SetLastError(ERROR_INVALID_NAME);
-    reportSystemError(messageText(fileWriteMessage), name);
-}
-
-void reportWriteFailure(const char* path) {
-    reportSystemError(messageText(fileWriteMessage), path);
+void reportWriteFailure(const char* path, DWORD error) {
+    reportSystemError(error, messageText(fileWriteMessage), path);
 }
 
 // Reports a failure to determine the directory and returns false.
@@ -64,13 +46,12 @@ bool chooseExtractDir(char* directory, size_t size) {
     if (usesTempDirectory(config.extractLocation)) {
         DWORD length = GetTempPathA(sizeof tempDirectory, tempDirectory);
         if (length == 0 || length >= sizeof tempDirectory) {
-            reportSystemError(messageText(fileAccessMessage), "TEMP_PATH");
+            reportSystemError(GetLastError(), messageText(fileAccessMessage), "TEMP_PATH");
             return false;
         }
     }
     if (!extractionDirectory(config.extractLocation, ".", tempDirectory, config.scrambledMainClass, directory, size)) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        reportSystemError(messageText(fileAccessMessage), config.scrambledMainClass);
+        reportSystemError(ERROR_FILENAME_EXCED_RANGE, messageText(fileAccessMessage), config.scrambledMainClass);
         return false;
     }
     return true;
@@ -96,16 +77,15 @@ bool attributesShowUpToDate(const char* path, const ArchiveEntry& entry) {
 // An existing file of the entry's size and last-write time is up to date.
 // The open takes no sharing, as every open here does.
 bool openedFileIsUpToDate(const char* path, const ArchiveEntry& entry) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    FileHolder holder(file);
+    HeldFile file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.held()) return false;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size)) {
-        reportSystemError("Internal error RC000006");
+    if (!GetFileSizeEx(file.get(), &size)) {
+        reportInternalError(InternalError::fileSize, GetLastError());
         return false;
     }
     FILETIME written;
-    if (!GetFileTime(file, nullptr, nullptr, &written)) return false;
+    if (!GetFileTime(file.get(), nullptr, nullptr, &written)) return false;
     return sameSizeAndTime(static_cast<uint64_t>(size.QuadPart), written, entry);
 }
 
@@ -116,31 +96,28 @@ bool isUpToDate(const char* path, const ArchiveEntry& entry) {
 enum class WriteOutcome { written, kept, failed };
 
 WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    HeldFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.held()) {
         DWORD error = GetLastError();
         // Something of that name exists but can't be replaced: most likely
         // another running instance holds it open. Keep it.
         if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return WriteOutcome::kept;
-        SetLastError(error);
-        reportWriteFailure(path);
+        reportWriteFailure(path, error);
         return WriteOutcome::failed;
     }
-    FileHolder holder(file);
     DWORD size = static_cast<DWORD>(entry.size);
     DWORD written = 0;
-    if (!WriteFile(file, entry.content, size, &written, nullptr)) {
-        reportWriteFailure(path);
+    if (!WriteFile(file.get(), entry.content, size, &written, nullptr)) {
+        reportWriteFailure(path, GetLastError());
         return WriteOutcome::failed;
     }
     if (written != size) {
-        SetLastError(ERROR_WRITE_FAULT);
-        reportWriteFailure(path);
+        reportWriteFailure(path, ERROR_WRITE_FAULT);
         return WriteOutcome::failed;
     }
     FILETIME lastWriteTime = toFileTime(entry.lastWriteTime);
-    if (!SetFileTime(file, nullptr, nullptr, &lastWriteTime)) {
-        reportWriteFailure(path);
+    if (!SetFileTime(file.get(), nullptr, nullptr, &lastWriteTime)) {
+        reportWriteFailure(path, GetLastError());
         return WriteOutcome::failed;
     }
     return WriteOutcome::written;
@@ -157,7 +134,7 @@ bool extractEntries(ArchiveReader* reader, GrowableString* extractionList) {
             return false;
         }
         if (!isSafeEntryName(entry.name)) {
-            reportUnsafeName(entry.name);
+            reportWriteFailure(entry.name, ERROR_INVALID_NAME);
             return false;
         }
         // Always fits: extractDir and a safe name are both bounded.
@@ -172,7 +149,7 @@ bool extractEntries(ArchiveReader* reader, GrowableString* extractionList) {
 
 } // namespace
 
-void extractArchive() {
+void extractArchive(const char* firstArgument) {
     const LauncherConfig& config = launcherConfig;
     if (firstArgument != nullptr &&
         (strcmp(firstArgument, config.installSwitch) == 0 || strcmp(firstArgument, config.uninstallSwitch) == 0)) {

@@ -11,10 +11,11 @@ extern int archiveEntryCount;
 
 // Writes the files of the embedded archive into the extraction directory,
 // leaving files that are up to date or held open by another instance, and
-// appends their paths to launcherConfig.classPath. Does nothing when the first
-// argument is the install or uninstall switch. Reports its own failures and
-// leaves the configured class path when extraction stops.
-void extractArchive();
+// appends their paths to launcherConfig.classPath. Does nothing when
+// firstArgument (the command line's first, or null) is the install or
+// uninstall switch. Reports its own failures and leaves the configured class
+// path when extraction stops.
+void extractArchive(const char* firstArgument);
 
 // The same work for an archive image in memory (data of size bytes).
 void extractArchiveImage(const unsigned char* data, size_t size);

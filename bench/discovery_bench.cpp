@@ -14,6 +14,7 @@
 #include "jvm/class_path.h"
 #include "jvm/class_path_search.h"
 #include "jvm/runtime_discovery.h"
+#include "service/service_state.h"
 #include "ui/report.h"
 
 namespace {

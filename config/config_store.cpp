@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/extract.h"
 #include "config/config_values.h"
 #include "config/launcher_config.h"
+#include "util/bounded_format.h"
 
 namespace {
 
@@ -123,8 +123,6 @@ void loadConfiguration() {
     for (int id : messageOrder) loadText(&config.messages[(id - firstMessageId) / 16], id);
 
     if (config.iniFileName[0] != '\0') applyIniOverrides();
-
-    extractArchive();
 }
 
 void applyIniOverrides() {
@@ -136,7 +134,6 @@ void applyIniOverrides() {
     DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
     if (length == 0 || length >= sizeof directory) return;
     char profilePath[MAX_PATH * 2];
-    int written = _snprintf(profilePath, sizeof profilePath, "%s\\%s", directory, launcherConfig.iniFileName);
-    if (written < 0 || written >= static_cast<int>(sizeof profilePath)) return;
+    if (formatBounded(profilePath, sizeof profilePath, "%s\\%s", directory, launcherConfig.iniFileName) < 0) return;
     applyIniValues(&launcherConfig, readIniValue, profilePath);
 }

@@ -7,8 +7,7 @@
 char* loadConfigString(HMODULE module, int id);
 
 // Fills launcherConfig from the string table, applies the process priority,
-// loads the message texts and the INI overrides, then extracts the embedded
-// archive, which reports its own failures.
+// loads the message texts and the INI overrides. Reports nothing.
 void loadConfiguration();
 
 // Reads the six overrides of the INI file named by iniFileName, when it exists.

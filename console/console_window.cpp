@@ -3,7 +3,9 @@
 
 #include "config/launcher_config.h"
 #include "console/console.h"
-#include "ui/report.h"
+#include "service/service_state.h"
+#include "ui/internal_error.h"
+#include "util/bounded_format.h"
 
 char consoleTitle[32];
 
@@ -22,21 +24,21 @@ void reopenStandardStreams() {
 // Makes a console whose window is hidden before the desktop draws it.
 bool openHiddenConsole() {
     if (!LockWindowUpdate(GetDesktopWindow())) {
-        reportSystemError("Internal error RC0000022");
+        reportInternalError(InternalError::desktopLock, GetLastError());
         return false;
     }
     AllocConsole();
-    _snprintf(consoleTitle, sizeof consoleTitle - 1, "ksc%u", static_cast<unsigned>(GetCurrentProcessId()));
+    formatBounded(consoleTitle, sizeof consoleTitle, "ksc%u", static_cast<unsigned>(GetCurrentProcessId()));
     if (!SetConsoleTitleA(consoleTitle)) {
         LockWindowUpdate(nullptr);
-        reportSystemError("Internal error RC0000025");
+        reportInternalError(InternalError::consoleTitle, GetLastError());
         return false;
     }
     // The console window takes the new title a moment later.
     Sleep(50);
     if (EnumWindows(hideConsoleWindow, reinterpret_cast<LPARAM>(consoleTitle))) {
         LockWindowUpdate(nullptr);
-        reportSystemError("Internal error RC0000026");
+        reportInternalError(InternalError::consoleWindow, GetLastError());
         return false;
     }
     LockWindowUpdate(nullptr);

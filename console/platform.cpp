@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "ui/report.h"
+#include "ui/internal_error.h"
 
 bool isWin9x = false;
 
@@ -10,7 +10,7 @@ bool detectPlatform() {
     if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&version))) {
         version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
         if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&version))) {
-            reportSystemError("Internal error RC0000040");
+            reportInternalError(InternalError::platformVersion, GetLastError());
             return false;
         }
     }

@@ -9,8 +9,8 @@
 #include "invoke/launcher_properties_win.h"
 #include "invoke/main_call.h"
 #include "invoke/standard_streams_win.h"
-#include "launcher/startup.h"
-#include "ui/report.h"
+#include "jvm/working_directory.h"
+#include "service/service_state.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <shlobj.h>
 
 #include "config/launcher_config.h"
+#include "service/service_state.h"
 #include "ui/report.h"
+#include "util/module_path_win.h"
 
 namespace {
 
@@ -29,14 +31,13 @@ int collectLauncherProperties(const char* extractDir, LauncherPropertyTexts* tex
 
     DWORD size = sizeof texts->currentDirectory;
     if (!fits(GetCurrentDirectoryA(size, texts->currentDirectory), size)) {
-        reportSystemError(messageText(fileAccessMessage), "CURRENT_DIR");
+        reportSystemError(GetLastError(), messageText(fileAccessMessage), "CURRENT_DIR");
         return -1;
     }
     add("user.dir", texts->currentDirectory, false);
 
-    size = sizeof texts->executablePath;
-    if (!fits(GetModuleFileNameA(nullptr, texts->executablePath, size), size)) {
-        reportSystemError(messageText(fileAccessMessage), "CURRENT_EXE");
+    if (!readExecutablePath(texts->executablePath, sizeof texts->executablePath)) {
+        reportSystemError(GetLastError(), messageText(fileAccessMessage), "CURRENT_EXE");
         return -1;
     }
     add("kestrel.exe.path", texts->executablePath, false);

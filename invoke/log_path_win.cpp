@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "invoke/log_path_win.h"
-#include "jvm/class_path.h"
+#include "jvm/runtime_discovery.h"
+#include "util/expand_variables.h"
 
 void createParentDirectories(const char* path) {
     size_t length = strlen(path);
@@ -21,7 +22,7 @@ void createParentDirectories(const char* path) {
 }
 
 char* prepareLogPath(const char* name) {
-    char* expanded = expandVariables(name);
+    char* expanded = expandVariables(name, registryJavaHome);
     if (expanded != nullptr) createParentDirectories(expanded);
     return expanded;
 }

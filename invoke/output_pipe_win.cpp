@@ -1,10 +1,9 @@
 #include "invoke/output_pipe_win.h"
 
-#include <cstdio>
+#include "util/bounded_format.h"
+#include "util/handle_win.h"
 
 char outputPipeName[32] = "";
-HANDLE outputPipe = INVALID_HANDLE_VALUE;
-HANDLE pipeReaderThread = nullptr;
 
 namespace {
 
@@ -17,12 +16,10 @@ struct OwnerOnlySecurity {
 };
 
 bool currentUser(BYTE* tokenUser, DWORD size) {
-    HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    HeldHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive())) return false;
     DWORD needed = 0;
-    BOOL read = GetTokenInformation(token, TokenUser, tokenUser, size, &needed);
-    CloseHandle(token);
-    return read != FALSE;
+    return GetTokenInformation(token.get(), TokenUser, tokenUser, size, &needed) != FALSE;
 }
 
 bool makeOwnerOnlySecurity(OwnerOnlySecurity* security) {
@@ -59,9 +56,8 @@ bool pumpWithEvent(HANDLE pipe, HANDLE completion, OutputSink sink) {
 } // namespace
 
 HANDLE createOutputPipe() {
-    // The C runtime's own _snprintf: the C99 snprintf would link mingw's whole
-    // printf engine into the launcher. The name always fits.
-    _snprintf(outputPipeName, sizeof outputPipeName - 1, "\\\\.\\pipe\\%lu", GetCurrentProcessId());
+    // The name always fits.
+    formatBounded(outputPipeName, sizeof outputPipeName, "\\\\.\\pipe\\%lu", GetCurrentProcessId());
     OwnerOnlySecurity security;
     if (!makeOwnerOnlySecurity(&security)) return INVALID_HANDLE_VALUE;
     // One instance, and only if this creates the name: another program that
@@ -80,20 +76,4 @@ bool pumpOutputPipe(HANDLE pipe, OutputSink sink) {
     CloseHandle(completion);
     SetLastError(error);
     return ended;
-}
-
-void finishOutputPipe() {
-    if (outputPipe == INVALID_HANDLE_VALUE) return;
-    FlushFileBuffers(outputPipe);
-    // What the application wrote may still wait in the pipe, and closing
-    // would drop it: give the reader up to a second to take it.
-    DWORD waiting = 0;
-    for (int round = 0; round < 100; ++round) {
-        if (!PeekNamedPipe(outputPipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) break;
-        Sleep(10);
-    }
-    // Closing ends the reader's pending read.
-    CloseHandle(outputPipe);
-    if (pipeReaderThread != nullptr) WaitForSingleObject(pipeReaderThread, INFINITE);
-    outputPipe = INVALID_HANDLE_VALUE;
 }

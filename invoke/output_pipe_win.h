@@ -3,15 +3,11 @@
 #include <windows.h>
 
 #include "invoke/output_block.h"
+#include "ui/capture_pipe.h"
 
 // The pipe that carries System.out and System.err back to the launcher:
 // "\\.\pipe\" and the decimal process id.
 extern char outputPipeName[32];
-
-// The launcher's (server) end of the pipe, INVALID_HANDLE_VALUE while there is
-// none, and the thread that reads it.
-extern HANDLE outputPipe;
-extern HANDLE pipeReaderThread;
 
 // Creates the server end as the first and only instance of outputPipeName,
 // open to local clients of this process's user only. INVALID_HANDLE_VALUE,
@@ -24,7 +20,3 @@ HANDLE createOutputPipe();
 // ends it, with the read's error as the last error; true when a read gave no
 // bytes. A last line without a line end is dropped.
 bool pumpOutputPipe(HANDLE pipe, OutputSink sink);
-
-// Closes outputPipe and waits for its reader to end, so that everything the
-// reader received has been passed on. Does nothing without a pipe.
-void finishOutputPipe();

@@ -8,6 +8,7 @@
 #include "invoke/stream_redirection.h"
 #include "ui/capture_buffer.h"
 #include "ui/captured_output.h"
+#include "ui/internal_error.h"
 #include "ui/report.h"
 
 namespace {
@@ -27,7 +28,7 @@ void dropCapture() {
 
 DWORD WINAPI readOutputPipe(LPVOID pipe) {
     if (!pumpOutputPipe(static_cast<HANDLE>(pipe), appendCapturedOutput) && capturedLength == 0)
-        reportSystemError("Internal error RC0000050");
+        reportInternalError(InternalError::pipeRead, GetLastError());
     return 0;
 }
 
@@ -56,7 +57,7 @@ bool setUpStandardStreams(JNIEnv* env) {
     if (needsOutputPipe(config.stdoutMode, config.stderrMode, isWin9x)) {
         pipeReaderThread = CreateThread(nullptr, 0, readOutputPipe, outputPipe, 0, nullptr);
         if (pipeReaderThread == nullptr) {
-            reportSystemError("Internal error RC000015");
+            reportInternalError(InternalError::pipeReaderStart, GetLastError());
             return false;
         }
     }

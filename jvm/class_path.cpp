@@ -5,7 +5,9 @@
 #include "jvm/class_path.h"
 #include "jvm/class_path_search.h"
 #include "jvm/runtime_discovery.h"
-#include "ui/report.h"
+#include "ui/internal_error.h"
+#include "util/expand_variables.h"
+#include "util/handle_win.h"
 
 DirectorySearchCalls directorySearchCalls = {FindFirstFileA, FindNextFileA};
 
@@ -30,12 +32,11 @@ bool isEmptySlot(const DirectoryIdentity& slot) {
 
 // False when the directory cannot be opened or tells nothing about itself.
 bool readIdentity(const char* directory, DirectoryIdentity* identity) {
-    HANDLE handle = CreateFileA(directory, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    HeldFile handle(CreateFileA(directory, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.held()) return false;
     BY_HANDLE_FILE_INFORMATION information;
-    BOOL read = GetFileInformationByHandle(handle, &information);
-    CloseHandle(handle);
+    BOOL read = GetFileInformationByHandle(handle.get(), &information);
     *identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
     return read && !isEmptySlot(*identity);
 }
@@ -136,16 +137,8 @@ bool isDotEntry(const char* name) {
     return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
 
-struct DirectorySearch {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    ~DirectorySearch() {
-        if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
-    }
-};
-
 bool reportOutOfMemory() {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    reportSystemError("Internal error RC%06d", 2);
+    reportInternalError(InternalError::directoryScan, ERROR_NOT_ENOUGH_MEMORY);
     return false;
 }
 
@@ -165,13 +158,12 @@ bool scanDirectory(GrowableString* list, GrowableString* path, ScanLevel* parent
         pattern = path->buffer;
     }
     WIN32_FIND_DATAA found;
-    DirectorySearch search;
-    search.handle = directorySearchCalls.findFirst(pattern, &found);
+    HeldSearch search(directorySearchCalls.findFirst(pattern, &found));
     cutTo(path, level.pathLength);
-    if (search.handle == INVALID_HANDLE_VALUE) {
+    if (!search.held()) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return true;
-        reportSystemError("Internal error RC%06d", 1);
+        reportInternalError(InternalError::directorySearch, error);
         return false;
     }
     do {
@@ -185,9 +177,10 @@ bool scanDirectory(GrowableString* list, GrowableString* path, ScanLevel* parent
             if (!scanDirectory(list, path, &level, visited)) return false;
         }
         cutTo(path, level.pathLength);
-    } while (directorySearchCalls.findNext(search.handle, &found));
-    if (GetLastError() == ERROR_NO_MORE_FILES) return true;
-    reportSystemError("Internal error RC%06d", 2);
+    } while (directorySearchCalls.findNext(search.get(), &found));
+    DWORD error = GetLastError();
+    if (error == ERROR_NO_MORE_FILES) return true;
+    reportInternalError(InternalError::directoryScan, error);
     return false;
 }
 
@@ -231,7 +224,7 @@ bool buildClassPathOption() {
               appendString(&options, "\"")) ||
              reportOutOfMemory();
     }
-    char* expanded = ok ? expandVariables(options.buffer) : nullptr;
+    char* expanded = ok ? expandVariables(options.buffer, registryJavaHome) : nullptr;
     if (ok && expanded == nullptr) ok = reportOutOfMemory();
     free(options.buffer);
     free(list.buffer);

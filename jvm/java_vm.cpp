@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/cleanup.h"
-#include "archive/extract.h"
 #include "config/launcher_config.h"
 #include "console/console.h"
 #include "jvm/class_path.h"
@@ -14,11 +12,11 @@
 #include "jvm/library_path.h"
 #include "jvm/runtime_discovery.h"
 #include "jvm/vm_options.h"
-#include "launcher/startup.h"
-#include "service/service_state.h"
+#include "jvm/working_directory.h"
 #include "ui/captured_output.h"
 #include "ui/failure_report.h"
 #include "ui/report.h"
+#include "util/bounded_format.h"
 #include "util/split_arguments.h"
 
 char* jvmLibraryPath = nullptr;
@@ -31,6 +29,7 @@ namespace {
 using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 CreateJavaVmFunction createVmEntry = nullptr;
 FARPROC defaultInitArgsEntry = nullptr;
+ProcessEndStep processEndStep = nullptr;
 
 constexpr DWORD pathBufferSize = 0x7fff;
 
@@ -68,19 +67,12 @@ char* copyText(const char* text) {
     return copy;
 }
 
-// The cleanup process, the mutex and the service hand-over: what every way
-// out of a running VM must do before the process ends.
-void prepareProcessEnd() {
-    if (archiveEntryCount > 0 && launcherConfig.deleteExtractedFiles) spawnCleanupProcess();
-    if (singleInstanceMutex != nullptr) CloseHandle(singleInstanceMutex);
-    handOverToServiceMain();
-}
-
 } // namespace
 
-bool createJavaVm() {
+bool createJavaVm(ProcessEndStep prepareProcessEnd) {
+    processEndStep = prepareProcessEnd;
     if (!detectPlatform()) return false;
-    if (!isWin9x) initialiseCaptureLock();
+    prepareCapture(isWin9x);
     if (!prepareConsole()) return false;
     if (launcherConfig.chdirBeforeVm && !applyWorkingDirectory(true)) return false;
 
@@ -124,8 +116,8 @@ void unloadJvm() {
 }
 
 jint JNICALL vmVfprintfHook(FILE*, const char* format, va_list arguments) {
-    char text[4096] = {};
-    int result = _vsnprintf(text, sizeof text - 1, format, arguments);
+    char text[4096];
+    int result = formatBoundedList(text, sizeof text, format, arguments);
     Sleep(100);
     if (isWin9x) {
         fputs(text, stderr);
@@ -144,12 +136,12 @@ jint JNICALL vmVfprintfHook(FILE*, const char* format, va_list arguments) {
 
 void JNICALL vmAbortHook() {
     reportVmFailure("%s", "JVM has aborted due to an internal error.");
-    prepareProcessEnd();
+    processEndStep();
     abort();
 }
 
 void JNICALL vmExitHook(jint status) {
     if (quitHook != nullptr) UnhookWindowsHookEx(quitHook);
-    prepareProcessEnd();
+    processEndStep();
     exit(status);
 }

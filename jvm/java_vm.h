@@ -10,8 +10,12 @@ extern HMODULE jvmModule;
 extern JavaVM* javaVm;
 extern JNIEnv* jniEnv;
 
+// What every way out of a running VM must do before the process ends; the
+// exit and abort hooks run it.
+using ProcessEndStep = void (*)();
+
 // Finds, loads and creates the VM; reports its own failures.
-bool createJavaVm();
+bool createJavaVm(ProcessEndStep prepareProcessEnd);
 
 // Detaches the launch thread, destroys the VM (after the application's
 // non-daemon threads have ended) and frees the library.

@@ -8,6 +8,7 @@
 #include "jvm/runtime_search.h"
 #include "jvm/vendor_runtimes.h"
 #include "ui/report.h"
+#include "util/handle_win.h"
 
 const char* jdkSubPath = nullptr;
 
@@ -30,13 +31,6 @@ constexpr char classicSubPath[] = "jre\\bin\\classic\\jvm.dll";
 
 // Registry names: 256 characters and the terminator.
 constexpr DWORD registryNameCapacity = 257;
-
-struct RegistryKey {
-    HKEY handle = nullptr;
-    ~RegistryKey() {
-        if (handle != nullptr) RegCloseKey(handle);
-    }
-};
 
 // first, a backslash and second into result; false (result empty) when the
 // whole path would not fit, so a cut path never stands for another file.
@@ -143,10 +137,10 @@ CandidateVerdict findRegistryVersionLibrary(const char* keyPath, const char* ver
     // One opening serves both values; a key that cannot be opened leaves both empty.
     memset(registryJavaHome, 0, sizeof registryJavaHome);
     memset(result, 0, static_cast<size_t>(capacity));
-    RegistryKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey, 0, KEY_READ, &key.handle) == ERROR_SUCCESS) {
-        readStringValue(key.handle, "JavaHome", registryJavaHome, sizeof registryJavaHome);
-        readStringValue(key.handle, "RuntimeLib", result, static_cast<DWORD>(capacity));
+    HeldKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey, 0, KEY_READ, key.receive()) == ERROR_SUCCESS) {
+        readStringValue(key.get(), "JavaHome", registryJavaHome, sizeof registryJavaHome);
+        readStringValue(key.get(), "RuntimeLib", result, static_cast<DWORD>(capacity));
     }
     // A library of the other architecture is passed over like a missing one.
     if (checkLibrary(result, machine) == candidateTaken) return candidateTaken;
@@ -170,18 +164,16 @@ CandidateVerdict findRegistryVersionLibrary(const char* keyPath, const char* ver
 
 bool fileIsReadable(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    return true;
+    HeldFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.held();
 }
 
 int readRegistryString(HKEY root, const char* keyPath, const char* valueName, char* buffer, DWORD bufferSize) {
     if (bufferSize > 0) buffer[0] = '\0';
-    RegistryKey key;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key.handle) != ERROR_SUCCESS) return -1;
-    return readStringValue(key.handle, valueName, buffer, bufferSize);
+    HeldKey key;
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, key.receive()) != ERROR_SUCCESS) return -1;
+    return readStringValue(key.get(), valueName, buffer, bufferSize);
 }
 
 bool searchExplicitPaths(char* result, int capacity) {
@@ -215,11 +207,11 @@ bool searchRegistryKeys(char* result, int capacity, int first, int count) {
             tryRegistryVersion(keyPath, version, result, capacity))
             return true;
 
-        RegistryKey key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key.handle) != ERROR_SUCCESS) continue;
+        HeldKey key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, key.receive()) != ERROR_SUCCESS) continue;
         for (DWORD subKey = 0;; ++subKey) {
             DWORD length = sizeof version;
-            if (RegEnumKeyExA(key.handle, subKey, version, &length, nullptr, nullptr, nullptr, nullptr) !=
+            if (RegEnumKeyExA(key.get(), subKey, version, &length, nullptr, nullptr, nullptr, nullptr) !=
                 ERROR_SUCCESS)
                 break;
             if (tryRegistryVersion(keyPath, version, result, capacity)) return true;

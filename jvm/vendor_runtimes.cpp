@@ -10,6 +10,7 @@
 #include "jvm/runtime_discovery.h"
 #include "jvm/runtime_layout.h"
 #include "jvm/runtime_search.h"
+#include "util/module_path_win.h"
 
 namespace {
 
@@ -270,8 +271,7 @@ bool takeBestCandidate(char* result, int capacity) {
 
 // The directory of this executable, with its trailing backslash.
 bool executableDirectory(char* directory, DWORD size) {
-    DWORD length = GetModuleFileNameA(nullptr, directory, size);
-    if (length == 0 || length >= size) return false;
+    if (!readExecutablePath(directory, size)) return false;
     char* slash = strrchr(directory, '\\');
     if (slash == nullptr) return false;
     slash[1] = '\0';

@@ -2,14 +2,16 @@
 
 #include <cstring>
 
+#include "archive/cleanup.h"
+#include "archive/extract.h"
+#include "config/config_store.h"
 #include "config/launcher_config.h"
 #include "ui/report.h"
+#include "util/module_path_win.h"
 
-HINSTANCE moduleInstance = nullptr;
 int argumentCount = 0;
 char** argumentVector = nullptr;
 const char* firstArgument = nullptr;
-char launchDirectory[261];
 HANDLE singleInstanceMutex = nullptr;
 
 void allowForegroundWindow() {
@@ -25,38 +27,32 @@ bool isCleanupCommandLine(int count, char** vector) {
     return count == 3 && strcmp(vector[1], cleanupSwitch) == 0;
 }
 
-bool captureLaunchDirectory() {
-    // A directory longer than the buffer comes back as its needed size, with
-    // nothing stored: as unreadable as a failed call.
-    DWORD length = GetCurrentDirectoryA(sizeof launchDirectory, launchDirectory);
-    if (length == 0 || length >= sizeof launchDirectory) {
-        reportSystemError(messageText(fileAccessMessage), "CURRENT_DIR");
-        return false;
-    }
-    return true;
-}
-
 bool enterExecutableDirectory() {
     char path[260];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    // A path cut at the buffer's size is as good as unreadable.
-    if (length == 0 || length >= sizeof path) {
-        reportSystemError(messageText(fileAccessMessage), "CURRENT_EXE");
+    if (!readExecutablePath(path, sizeof path)) {
+        reportSystemError(GetLastError(), messageText(fileAccessMessage), "CURRENT_EXE");
         return false;
     }
     char* lastSeparator = strrchr(path, '\\');
     if (lastSeparator != nullptr) *lastSeparator = '\0';
     if (!SetCurrentDirectoryA(path)) {
-        reportSystemError(messageText(fileAccessMessage), path);
+        reportSystemError(GetLastError(), messageText(fileAccessMessage), path);
         return false;
     }
     return true;
+}
+
+void loadConfigurationAndExtract(const char* firstArgument) {
+    loadConfiguration();
+    extractArchive(firstArgument);
 }
 
 bool takeSingleInstanceMutex() {
     if (launcherConfig.allowMultipleInstances) return true;
     HANDLE existing = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, launcherConfig.mainClass);
     if (existing != nullptr) {
+        // Closed before the message: while it shows, this process must not
+        // keep the name alive for the instance that holds it.
         CloseHandle(existing);
         reportError(messageText(alreadyRunningMessage));
         return false;

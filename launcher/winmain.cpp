@@ -7,6 +7,7 @@
 #include "config/launcher_config.h"
 #include "invoke/invoke_main_win.h"
 #include "jvm/java_vm.h"
+#include "jvm/working_directory.h"
 #include "launcher/startup.h"
 #include "ui/report.h"
 #include "ui/splash.h"
@@ -50,7 +51,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     if (!captureLaunchDirectory()) return 0;
     if (!enterExecutableDirectory()) return 0;
-    loadConfiguration();
+    loadConfigurationAndExtract(firstArgument);
 
     if (launcherConfig.serviceName[0] != '\0' && launcherConfig.serviceOnly) {
         reportInfo(messageText(serviceOnlyMessage));
@@ -63,7 +64,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
 
     // A failed creation leaves the mutex handle to the system.
-    if (!createJavaVm()) return -1;
+    if (!createJavaVm(prepareProcessEnd)) return -1;
     bool mainRan = invokeMain(javaVm, jniEnv, argumentCount - 1, argumentVector + 1, false);
     if (mainRan) unloadJvm();
     if (singleInstanceMutex != nullptr) CloseHandle(singleInstanceMutex);

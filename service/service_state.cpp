@@ -1,7 +1,6 @@
 #include "service/service_state.h"
 
-#include "ui/report.h"
-
+bool serviceMode = false;
 HANDLE serviceStopEvent = nullptr;
 volatile bool serviceWorkerOk = false;
 volatile bool serviceMainFinished = false;

@@ -2,12 +2,18 @@
 
 #include <cstdio>
 
-#include "ui/report.h"
+#include "service/service_state.h"
 
 CRITICAL_SECTION captureLock;
+bool captureFromConsole = false;
 
 void initialiseCaptureLock() {
     InitializeCriticalSection(&captureLock);
+}
+
+void prepareCapture(bool fromConsole) {
+    captureFromConsole = fromConsole;
+    if (!fromConsole) initialiseCaptureLock();
 }
 
 bool appendCapturedOutput(const char* text, int length) {

@@ -1,14 +1,13 @@
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "service/service_state.h"
 #include "ui/report.h"
 #include "ui/resource_ids.h"
 
 HWND detailsDialogWindow = nullptr;
-
-extern HINSTANCE moduleInstance;
+HINSTANCE moduleInstance = nullptr;
 
 namespace {
 
@@ -72,8 +71,7 @@ void writeDetailsEvent(const char* details) {
     size_t size = strlen(dialogMessage) + strlen(details) + 256;
     char* text = static_cast<char*>(malloc(size));
     if (text == nullptr) return;
-    _snprintf(text, size - 1, "%s\n\nDetails:\n%s", dialogMessage, details);
-    text[size - 1] = '\0';
+    formatBounded(text, size, "%s\n\nDetails:\n%s", dialogMessage, details);
     emitMessage(MessageKind::error, text);
     free(text);
 }
@@ -83,11 +81,8 @@ void writeDetailsEvent(const char* details) {
 void showDetailsDialog(const char* details, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    int written = _vsnprintf(dialogMessage, sizeof dialogMessage - 1, format, arguments);
+    formatBoundedList(dialogMessage, sizeof dialogMessage, format, arguments);
     va_end(arguments);
-    if (written < 0 || written >= static_cast<int>(sizeof dialogMessage) - 1) {
-        dialogMessage[sizeof dialogMessage - 1] = '\0';
-    }
     dialogDetails = details != nullptr ? details : "";
     if (serviceMode) {
         writeDetailsEvent(dialogDetails);

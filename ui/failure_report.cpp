@@ -1,35 +1,31 @@
 #include "ui/failure_report.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "config/launcher_config.h"
-#include "console/console.h"
 #include "ui/capture_buffer.h"
+#include "ui/capture_pipe.h"
+#include "ui/captured_output.h"
 #include "ui/console_text.h"
+#include "ui/internal_error.h"
+#include "util/holder.h"
 
 namespace {
-
-struct FreeMemory {
-    void operator()(void* memory) const { free(memory); }
-};
 
 void reportConsoleFailure(const char* message) {
     HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(console, &info)) {
-        reportSystemError("Internal error RC0000042");
+        reportInternalError(InternalError::consoleInfo, GetLastError());
         return;
     }
     GrowableString text = {};
     bool read = readConsoleText(console, info.dwSize, &text);
-    std::unique_ptr<char, FreeMemory> captured(text.buffer);
+    HeldMemory<char> captured(text.buffer);
     if (!read) return;
     if (text.length > 0) showDetailsDialog(captured.get(), "%s", message);
     else reportError("%s", message);
-    captured.reset();
     // Only once the dialog is closed: the next report starts from a clean screen.
     clearConsoleBuffer(console, info.dwSize, info.wAttributes);
 }
@@ -52,12 +48,11 @@ bool readConsoleText(HANDLE console, COORD size, GrowableString* text) {
     int height = size.Y;
     if (width <= 0 || height <= 0) return true;
     int rowsPerRead = consoleRowsPerRead(width);
-    std::unique_ptr<CHAR_INFO, FreeMemory> cells(
+    HeldMemory<CHAR_INFO> cells(
         static_cast<CHAR_INFO*>(calloc(static_cast<size_t>(width) * rowsPerRead, sizeof(CHAR_INFO))));
-    std::unique_ptr<char, FreeMemory> line(static_cast<char*>(calloc(static_cast<size_t>(width) + 1, 1)));
-    if (!cells || !line) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        reportSystemError("Internal error RC0000023");
+    HeldMemory<char> line(static_cast<char*>(calloc(static_cast<size_t>(width) + 1, 1)));
+    if (!cells.held() || !line.held()) {
+        reportInternalError(InternalError::consoleRead, ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
     for (int row = 0, remaining = height; remaining > 0;) {
@@ -66,7 +61,7 @@ bool readConsoleText(HANDLE console, COORD size, GrowableString* text) {
                              static_cast<SHORT>(row + count - 1)};
         COORD blockSize = {static_cast<SHORT>(width), static_cast<SHORT>(count)};
         if (!ReadConsoleOutputA(console, cells.get(), blockSize, COORD{0, 0}, &region)) {
-            reportSystemError("Internal error RC0000023");
+            reportInternalError(InternalError::consoleRead, GetLastError());
             return false;
         }
         for (int r = 0; r < count; ++r) {
@@ -85,11 +80,11 @@ bool clearConsoleBuffer(HANDLE console, COORD size, WORD attributes) {
     DWORD cellCount = static_cast<DWORD>(size.X) * static_cast<DWORD>(size.Y);
     DWORD written;
     if (!FillConsoleOutputCharacterA(console, ' ', cellCount, COORD{0, 0}, &written)) {
-        reportSystemError("Internal error RC0000030");
+        reportInternalError(InternalError::consoleClear, GetLastError());
         return false;
     }
     if (!FillConsoleOutputAttribute(console, attributes, cellCount, COORD{0, 0}, &written)) {
-        reportSystemError("Internal error RC0000031");
+        reportInternalError(InternalError::consoleColours, GetLastError());
         return false;
     }
     return true;
@@ -99,14 +94,13 @@ void reportVmFailure(const char* format, ...) {
     char message[8192];
     va_list arguments;
     va_start(arguments, format);
-    int written = _vsnprintf(message, sizeof message - 1, format, arguments);
+    formatBoundedList(message, sizeof message, format, arguments);
     va_end(arguments);
-    if (written < 0 || written >= static_cast<int>(sizeof message) - 1) message[sizeof message - 1] = '\0';
 
     if (launcherConfig.stdoutMode == 0 && launcherConfig.stderrMode == 0) {
         reportError("%s", message);
         return;
     }
-    if (isWin9x) reportConsoleFailure(message);
+    if (captureFromConsole) reportConsoleFailure(message);
     else reportPipeFailure(message);
 }

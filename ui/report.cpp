@@ -1,9 +1,9 @@
 #include "ui/report.h"
 
 #include <cstdarg>
-#include <cstdio>
 
-bool serviceMode = false;
+#include "service/service_state.h"
+
 HANDLE eventSource = nullptr;
 bool errorsEnabled = true;
 
@@ -12,12 +12,6 @@ namespace {
 constexpr DWORD informationEventId = 0x40000001;
 constexpr DWORD errorEventId = 0xC0000002;
 constexpr int reportBufferSize = 8192;
-
-// Formats into a fixed buffer, cutting what does not fit.
-void formatInto(char* buffer, size_t size, const char* format, va_list arguments) {
-    int written = _vsnprintf(buffer, size - 1, format, arguments);
-    if (written < 0 || static_cast<size_t>(written) >= size - 1) buffer[size - 1] = '\0';
-}
 
 // The system's text for code, with its line break; empty when it has none.
 void systemErrorText(DWORD code, char* buffer, DWORD size) {
@@ -45,7 +39,7 @@ void reportInfo(const char* format, ...) {
     char text[reportBufferSize];
     va_list arguments;
     va_start(arguments, format);
-    formatInto(text, sizeof text, format, arguments);
+    formatBoundedList(text, sizeof text, format, arguments);
     va_end(arguments);
     emitMessage(MessageKind::information, text);
 }
@@ -55,7 +49,7 @@ void reportError(const char* format, ...) {
     char text[reportBufferSize];
     va_list arguments;
     va_start(arguments, format);
-    formatInto(text, sizeof text, format, arguments);
+    formatBoundedList(text, sizeof text, format, arguments);
     va_end(arguments);
     emitMessage(MessageKind::error, text);
 }
@@ -67,19 +61,17 @@ void reportLastError() {
     emitMessage(MessageKind::error, text);
 }
 
-void reportSystemError(const char* format, ...) {
+void reportSystemError(DWORD error, const char* format, ...) {
     if (!errorsEnabled) return;
-    // Read the last error before anything here can change it.
     char reason[4000];
-    systemErrorText(GetLastError(), reason, sizeof reason);
+    systemErrorText(error, reason, sizeof reason);
     char message[4096];
     va_list arguments;
     va_start(arguments, format);
-    formatInto(message, sizeof message, format, arguments);
+    formatBoundedList(message, sizeof message, format, arguments);
     va_end(arguments);
     char text[reportBufferSize];
-    int written = _snprintf(text, sizeof text - 1, "%s\n\nReason: %s", message, reason);
-    if (written < 0 || written >= static_cast<int>(sizeof text) - 1) text[sizeof text - 1] = '\0';
+    formatBounded(text, sizeof text, "%s\n\nReason: %s", message, reason);
     emitMessage(MessageKind::error, text);
 }
 

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "extract") == 0) {
         launcherConfig.messages[(fileAccessMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileAccessMessage);
         if (!enterExecutableDirectory()) return 2;
-        loadConfiguration();
+        loadConfigurationAndExtract(nullptr);
         return 0;
     }
     if (argc == 2 && strcmp(argv[1], "spawn") == 0) {

@@ -15,7 +15,6 @@
 #include "config/config_store.h"
 #include "config/config_values.h"
 #include "config/launcher_config.h"
-#include "launcher/startup.h"
 
 namespace {
 
@@ -47,7 +46,6 @@ protected:
         config.messages[(fileWriteMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileWriteMessage);
         replaceConfigText(&config.installSwitch, "-install");
         replaceConfigText(&config.uninstallSwitch, "-uninstall");
-        firstArgument = nullptr;
         configure(1, "KLV.jar;derby.jar");
     }
 
@@ -146,7 +144,7 @@ TEST_F(Extraction, EmptyOrNegativeCountExtractsNothing) {
 
 TEST_F(Extraction, ExtractsTheArchiveOfItsOwnExecutable) {
     MessageCatcher catcher;
-    extractArchive();
+    extractArchive(nullptr);
     EXPECT_TRUE(catcher.texts().empty());
     EXPECT_EQ(archiveEntryCount, 3);
     for (const TestEntry& entry : fixtureEntries()) {
@@ -160,9 +158,8 @@ TEST_F(Extraction, ExtractsTheArchiveOfItsOwnExecutable) {
 
 TEST_F(Extraction, InstallOrUninstallSwitchExtractsNothing) {
     for (const char* argument : {"-install", "-uninstall"}) {
-        firstArgument = argument;
         MessageCatcher catcher;
-        extractArchive();
+        extractArchive(argument);
         EXPECT_TRUE(catcher.texts().empty());
         EXPECT_EQ(archiveEntryCount, 0) << argument;
         EXPECT_EQ(extractDir, nullptr) << argument;
@@ -170,9 +167,8 @@ TEST_F(Extraction, InstallOrUninstallSwitchExtractsNothing) {
         EXPECT_TRUE(listDirectory(work_.path()).empty()) << argument;
     }
     // The comparison is exact: another spelling is an ordinary argument.
-    firstArgument = "-INSTALL";
     MessageCatcher catcher;
-    extractArchive();
+    extractArchive("-INSTALL");
     EXPECT_EQ(archiveEntryCount, 3);
     EXPECT_TRUE(fileExists(file(fixtureEntries()[0])));
 }

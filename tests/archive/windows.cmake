@@ -13,22 +13,22 @@ function(kestrel_archive_rc_sources rcFile)
 endfunction()
 
 set(archiveUnitRc ${CMAKE_CURRENT_BINARY_DIR}/archive_unit.rc)
-kestrel_fixture_rc(${archiveUnitRc} MAIN_CLASS "org.kestrel.archive.Unit" SETTINGS "1392=1"
+kestrel_fixture_rc(${archiveUnitRc} MAIN_CLASS "org.kestrel.archive.Unit" SETTINGS "allow-multiple-instances=1"
   EXTRA "${archiveRcInclude}")
 add_executable(kestrel_archive_tests
   ${archiveTestDir}/extract_test.cpp ${archiveTestDir}/launcher_test.cpp
   ${archiveTestDir}/archive_test_support.cpp ${archiveUnitRc})
 target_include_directories(kestrel_archive_tests PRIVATE ${archiveTestDir})
-target_link_libraries(kestrel_archive_tests PRIVATE kestrel_win kestrel_probe gtest_main)
+target_link_libraries(kestrel_archive_tests PRIVATE kestrel_launcher kestrel_probe gtest_main)
 target_link_options(kestrel_archive_tests PRIVATE -static)
 add_dependencies(kestrel_archive_tests kestrel_eventlog_rc)
 kestrel_archive_rc_sources(${archiveUnitRc})
 
 set(archiveHelperRc ${CMAKE_CURRENT_BINARY_DIR}/archive_helper.rc)
 kestrel_fixture_rc(${archiveHelperRc} MAIN_CLASS "org.kestrel.archive.Helper"
-  SETTINGS "1104=1" "1088=1" "1392=1" EXTRA "${archiveRcInclude}")
+  SETTINGS "extract-location=1" "delete-extracted-files=1" "allow-multiple-instances=1" EXTRA "${archiveRcInclude}")
 add_executable(kestrel_archive_helper ${archiveTestDir}/archive_helper.cpp ${archiveHelperRc})
-target_link_libraries(kestrel_archive_helper PRIVATE kestrel_win)
+target_link_libraries(kestrel_archive_helper PRIVATE kestrel_launcher)
 target_link_options(kestrel_archive_helper PRIVATE -static)
 add_dependencies(kestrel_archive_helper kestrel_eventlog_rc)
 kestrel_archive_rc_sources(${archiveHelperRc})
@@ -41,7 +41,8 @@ foreach(fixture IN ITEMS "here;0" "sub;1")
   # Past start-up the launch runs the stand-in VM, whose main returns at once.
   kestrel_standin_settings(standin "org.kestrel.archive.Launcher${fixtureName}")
   kestrel_fixture_rc(${fixtureRc} MAIN_CLASS "org.kestrel.archive.Launcher${fixtureName}"
-    SETTINGS ${standin} "1104=${fixtureLocation}" "1088=1" "1392=1" "1072=KLV.jar;${standin_CLASSES}"
+    SETTINGS ${standin} "extract-location=${fixtureLocation}" "delete-extracted-files=1" "allow-multiple-instances=1"
+             "class-path=KLV.jar;${standin_CLASSES}"
     EXTRA "${archiveRcInclude}")
   kestrel_add_launcher(kestrel_archive_launcher_${fixtureName} ${fixtureRc})
   add_dependencies(kestrel_archive_launcher_${fixtureName} kestrel_standin_jvm)
@@ -54,5 +55,5 @@ kestrel_wine_tests(kestrel_archive_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEO
 
 # The benchmark prints figures; bench/archive_bench.sh builds and runs it.
 add_executable(kestrel_archive_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/archive_bench.cpp)
-target_link_libraries(kestrel_archive_bench PRIVATE kestrel_win)
+target_link_libraries(kestrel_archive_bench PRIVATE kestrel_archive)
 target_link_options(kestrel_archive_bench PRIVATE -static)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/launcher_config.h"
-#include "console/console.h"
+#include "service/service_state.h"
 #include "tests/probe/window_probe.h"
 #include "ui/captured_output.h"
 #include "ui/failure_report.h"
@@ -59,7 +59,7 @@ protected:
         // A console of its own: one inherited from a terminal has no screen buffers.
         FreeConsole();
         AllocConsole();
-        isWin9x = true;
+        captureFromConsole = true;
         launcherConfig.stdoutMode = 0;
         launcherConfig.stderrMode = 2;
         previous = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -72,7 +72,7 @@ protected:
     void TearDown() override {
         SetStdHandle(STD_OUTPUT_HANDLE, previous);
         CloseHandle(buffer);
-        isWin9x = false;
+        captureFromConsole = false;
         launcherConfig.stderrMode = 0;
     }
 
@@ -178,7 +178,7 @@ protected:
         static bool lockReady = false;
         if (!lockReady) initialiseCaptureLock();
         lockReady = true;
-        isWin9x = false;
+        captureFromConsole = false;
         launcherConfig.stdoutMode = 2;
         launcherConfig.stderrMode = 0;
         clearCapturedOutput();

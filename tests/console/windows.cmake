@@ -5,7 +5,7 @@
 # kestrel-console.ini in the working directory.
 set(consoleRc ${CMAKE_CURRENT_BINARY_DIR}/console.rc)
 kestrel_fixture_rc(${consoleRc} MAIN_CLASS "org.kestrel.console.Main"
-  SETTINGS "1232=kestrel-console.ini" "1408=0" "1424=2")
+  SETTINGS "ini-file=kestrel-console.ini" "stdout-mode=0" "stderr-mode=2")
 add_executable(kestrel_console_tests
   ${CMAKE_CURRENT_LIST_DIR}/console_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_child.cpp
@@ -13,7 +13,7 @@ add_executable(kestrel_console_tests
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${consoleRc})
 target_include_directories(kestrel_console_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(kestrel_console_tests PRIVATE kestrel_win kestrel_probe gtest)
+target_link_libraries(kestrel_console_tests PRIVATE kestrel_console kestrel_probe gtest)
 target_link_options(kestrel_console_tests PRIVATE -static)
 add_dependencies(kestrel_console_tests kestrel_eventlog_rc)
 set_property(SOURCE ${consoleRc} APPEND PROPERTY INCLUDE_DIRECTORIES

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "service/service_state.h"
 #include "tests/probe/window_probe.h"
 #include "ui/report.h"
 #include "ui/resource_ids.h"
@@ -35,12 +36,11 @@ bool returnsWithoutWindow(LPTHREAD_START_ROUTINE report) {
 DWORD WINAPI serviceReports(void*) {
     reportInfo("Service installed: %s", "100%s done");
     reportError("Error accessing file/directory: %s", "C:\\50%d\\x");
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    reportSystemError("Internal error RC%06d", 3);
+    reportSystemError(ERROR_FILE_NOT_FOUND, "Internal error RC%06d", 3);
     showDetailsDialog("first line\r\nsecond line", "Error invoking method: %s", "main");
     errorsEnabled = false;
     reportError("dropped error");
-    reportSystemError("dropped system error");
+    reportSystemError(ERROR_FILE_NOT_FOUND, "dropped system error");
     reportInfo("information while errors are off");
     errorsEnabled = true;
     return 0;

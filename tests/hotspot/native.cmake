@@ -16,7 +16,7 @@ if(EXISTS ${hotspotLibjvm} AND KESTREL_JAVAC)
   find_package(Threads REQUIRED)
   add_executable(kestrel_hotspot_contract ${CMAKE_CURRENT_LIST_DIR}/contract_main.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/contract_seams.cpp)
-  target_link_libraries(kestrel_hotspot_contract PRIVATE kestrel_portable Threads::Threads ${CMAKE_DL_LIBS})
+  target_link_libraries(kestrel_hotspot_contract PRIVATE kestrel_invoke Threads::Threads ${CMAKE_DL_LIBS})
   add_dependencies(kestrel_hotspot_contract kestrel_hotspot_classes)
 
   foreach(scenario exit-status unrecognized-option unrecognized-option-before-hooks main-throws missing-class missing-main destroy-waits

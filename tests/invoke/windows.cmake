@@ -29,7 +29,7 @@ kestrel_standin_jar(${invokeJar} ${invokeClasses})
 add_custom_target(kestrel_invoke_app_jar DEPENDS ${invokeJar})
 
 add_executable(kestrel_invoke_tests ${CMAKE_CURRENT_LIST_DIR}/invoke_standin_test.cpp)
-target_link_libraries(kestrel_invoke_tests PRIVATE kestrel_win gtest_main)
+target_link_libraries(kestrel_invoke_tests PRIVATE kestrel_invoke gtest_main)
 target_link_options(kestrel_invoke_tests PRIVATE -static)
 string(REPLACE "/" "\\\\" invokeJarWindows "Z:${invokeJar}")
 target_compile_definitions(kestrel_invoke_tests PRIVATE
@@ -40,5 +40,5 @@ kestrel_wine_tests(kestrel_invoke_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
 
 # Figures for bench/output_pipe_bench.sh; not part of the default build.
 add_executable(kestrel_output_pipe_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/output_pipe_bench.cpp)
-target_link_libraries(kestrel_output_pipe_bench PRIVATE kestrel_win)
+target_link_libraries(kestrel_output_pipe_bench PRIVATE kestrel_invoke)
 target_link_options(kestrel_output_pipe_bench PRIVATE -static -Wl,--wrap=malloc)

@@ -17,7 +17,7 @@ add_executable(kestrel_discovery_tests
   ${discoveryTestDir}/discovery_registry_test.cpp
   ${discoveryTestDir}/class_path_scan_test.cpp
   ${discoveryTestDir}/installer_discovery_test.cpp)
-target_link_libraries(kestrel_discovery_tests PRIVATE kestrel_win kestrel_probe gtest_main)
+target_link_libraries(kestrel_discovery_tests PRIVATE kestrel_jvm kestrel_probe gtest_main)
 target_link_options(kestrel_discovery_tests PRIVATE -static)
 target_compile_definitions(kestrel_discovery_tests PRIVATE "KESTREL_LOOP_TREE=\"${loopTreeWindows}\""
   KESTREL_DEFAULT_SEARCH="Z:${CMAKE_BINARY_DIR}/tests/vm/fixtures/default_search/default_search.exe"
@@ -33,5 +33,5 @@ kestrel_wine_tests(kestrel_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIM
 
 # Figures for bench/discovery_bench.sh; not part of the default build.
 add_executable(kestrel_discovery_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/discovery_bench.cpp)
-target_link_libraries(kestrel_discovery_bench PRIVATE kestrel_win)
+target_link_libraries(kestrel_discovery_bench PRIVATE kestrel_jvm)
 target_link_options(kestrel_discovery_bench PRIVATE -static)

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "jvm/class_path.h"
 #include "jvm/runtime_discovery.h"
+#include "util/expand_variables.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ const char* tableLookup(const char* name) {
 }
 
 std::string expand(const char* text, VariableLookup lookup = tableLookup) {
-    char* expanded = expandVariables(text, lookup);
+    char* expanded = expandVariables(text, registryJavaHome, lookup);
     EXPECT_NE(expanded, nullptr);
     std::string result = expanded != nullptr ? expanded : "";
     free(expanded);
@@ -91,7 +91,7 @@ TEST_F(ExpandVariables, NullTextGivesEmptyText) {
 TEST_F(ExpandVariables, StartupEnvironmentIsTheDefault) {
     setenv("KESTREL_EXPAND_TEST", "\"quoted value\"", 1);
     setenv("JAVA_HOME", "/not/the/registry", 1);
-    char* expanded = expandVariables("%KESTREL_EXPAND_TEST%|%JAVA_HOME%");
+    char* expanded = expandVariables("%KESTREL_EXPAND_TEST%|%JAVA_HOME%", registryJavaHome);
     ASSERT_NE(expanded, nullptr);
     EXPECT_STREQ(expanded, "quoted value|C:\\Java\\jre6");
     free(expanded);

@@ -38,12 +38,12 @@ endfunction()
 
 # The application's window comes a moment after the VM has started.
 set(showsWindow "sleep 1500" "window Application" "sleep 8000")
-kestrel_splash_fixture(timed Timed SETTINGS "1504=3" SCRIPT ${showsWindow})
-kestrel_splash_fixture(poll Poll SETTINGS "1488=1" "1504=1" SCRIPT ${showsWindow})
-kestrel_splash_fixture(poll_no_window PollNoWindow SETTINGS "1488=1" SCRIPT "sleep 8000")
-kestrel_splash_fixture(poll_failure PollFailure SETTINGS "1488=1" "1424=2" SCRIPT
+kestrel_splash_fixture(timed Timed SETTINGS "splash-seconds=3" SCRIPT ${showsWindow})
+kestrel_splash_fixture(poll Poll SETTINGS "splash-until-window=1" "splash-seconds=1" SCRIPT ${showsWindow})
+kestrel_splash_fixture(poll_no_window PollNoWindow SETTINGS "splash-until-window=1" SCRIPT "sleep 8000")
+kestrel_splash_fixture(poll_failure PollFailure SETTINGS "splash-until-window=1" "stderr-mode=2" SCRIPT
   "sleep 1000" "err about to fail" "throw java/lang/IllegalStateException broken")
-kestrel_splash_fixture(no_bitmap NoBitmap NO_BITMAP SETTINGS "1504=2" SCRIPT "out ran")
+kestrel_splash_fixture(no_bitmap NoBitmap NO_BITMAP SETTINGS "splash-seconds=2" SCRIPT "out ran")
 
 kestrel_windows_path(splashFixtureDirWindows ${splashFixtureDir})
 kestrel_windows_path(splashBinaryWindows ${splashBinary})
@@ -69,12 +69,12 @@ kestrel_wine_tests(kestrel_splash_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
 foreach(mode off on)
   set(settings)
   if(mode STREQUAL "on")
-    set(settings "1504=1")
+    set(settings "splash-seconds=1")
   endif()
   kestrel_standin_settings(splashBench "${splashClassPrefix}.Bench" SCRIPT
                            "write-file Z:${splashBinary}/bench/main-ran" "exit 0")
   set(rcFile ${splashBinary}/rc/bench_${mode}.rc)
-  kestrel_fixture_rc(${rcFile} MAIN_CLASS "${splashClassPrefix}.Bench" SETTINGS ${splashBench} "1392=1" ${settings})
+  kestrel_fixture_rc(${rcFile} MAIN_CLASS "${splashClassPrefix}.Bench" SETTINGS ${splashBench} "allow-multiple-instances=1" ${settings})
   kestrel_add_launcher(splash_bench_${mode}_bare ${rcFile})
   set_target_properties(splash_bench_${mode}_bare PROPERTIES EXCLUDE_FROM_ALL TRUE
                         RUNTIME_OUTPUT_DIRECTORY ${splashBinary}/bare)

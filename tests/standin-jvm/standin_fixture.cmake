@@ -1,5 +1,5 @@
 # kestrel_standin_settings(OUT_VAR CLASS dotted.Name [SCRIPT line ...]):
-# configuration settings ("id=value" items for kestrel_fixture_rc) that make a
+# configuration settings ("key=value" items for kestrel_fixture_rc) that make a
 # fixture launcher find the stand-in VM by its explicit path and run CLASS,
 # a scripted class written at configure time into a classes directory of its
 # own (SCRIPT: the lines of main; none: main returns at once). The directory
@@ -18,7 +18,7 @@ function(kestrel_standin_settings outVar className)
   # Wine maps the Unix root to drive Z:; forward slashes need no escaping in a
   # resource string and Windows takes them in paths.
   set(jvm "Z:${CMAKE_BINARY_DIR}/tests/standin-jvm/jvm.dll")
-  set(${outVar} "1040=${jvm}" "1120=0" "1072=Z:${classesDir}" PARENT_SCOPE)
+  set(${outVar} "jvm-paths=${jvm}" "jre-search-order=0" "class-path=Z:${classesDir}" PARENT_SCOPE)
   set(${outVar}_JVM "${jvm}" PARENT_SCOPE)
   set(${outVar}_CLASSES "Z:${classesDir}" PARENT_SCOPE)
 endfunction()

@@ -9,23 +9,6 @@ set(vmFixtureDir ${vmBinary}/fixtures)
 # one rig, so the class names carry the architecture.
 set(vmClassPrefix "org.kestrel.vm.${CMAKE_SYSTEM_PROCESSOR}")
 
-# kestrel_vm_fixture(NAME CLASS [SCRIPT line ...] [SETTINGS id=value ...]
-#                    [EXTRA rc-text]): fixtures/NAME/NAME.exe, a launcher that
-# runs the scripted main of CLASS in the stand-in VM; SETTINGS come last and
-# so may replace the stand-in's.
-function(kestrel_vm_fixture name class)
-  cmake_parse_arguments(PARSE_ARGV 2 fixture "" "EXTRA" "SCRIPT;SETTINGS")
-  set(rcFile ${vmBinary}/rc/${name}.rc)
-  kestrel_standin_settings(standin "${vmClassPrefix}.${class}" SCRIPT ${fixture_SCRIPT})
-  kestrel_fixture_rc(${rcFile} MAIN_CLASS "${vmClassPrefix}.${class}" SETTINGS ${standin} ${fixture_SETTINGS}
-                   EXTRA "${fixture_EXTRA}")
-  kestrel_add_launcher(vm_${name} ${rcFile})
-  add_dependencies(vm_${name} kestrel_standin_jvm)
-  set_property(SOURCE ${rcFile} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/tests/archive/fixture_archive.rc)
-  set_target_properties(vm_${name} PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${vmFixtureDir}/${name})
-  set_property(GLOBAL APPEND PROPERTY KESTREL_VM_FIXTURES vm_${name})
-endfunction()
-
 # Libraries that are no usable VM: a text file named jvm.dll, and a DLL that
 # exports JNI_CreateJavaVM alone.
 file(WRITE ${vmBinary}/not-a-dll/jvm.dll "This file is no DLL.\n")
@@ -37,23 +20,27 @@ target_link_libraries(kestrel_vm_create_only PRIVATE kestrel_jni)
 target_link_options(kestrel_vm_create_only PRIVATE -static -Wl,--kill-at)
 
 set(vmLog "Z:${vmBinary}/path-out.log")
-kestrel_vm_fixture(no_java NoJava SETTINGS "1040=" "1120=0")
-kestrel_vm_fixture(not_a_dll NotADll SETTINGS "1040=Z:${vmBinary}/not-a-dll/jvm.dll")
-kestrel_vm_fixture(create_only CreateOnly SETTINGS "1040=Z:${vmBinary}/create-only/jvm.dll")
-kestrel_vm_fixture(bad_option BadOption SETTINGS "1056=-Xfoo" "1424=2")
-kestrel_vm_fixture(options Options SETTINGS "1056=-Dfirst=1 -Xmx64m")
-kestrel_vm_fixture(no_options NoOptions SETTINGS "1056=" "1072=")
-kestrel_vm_fixture(path Path SCRIPT "env PATH" SETTINGS "1408=1" "1440=${vmLog}")
-kestrel_vm_fixture(exit_3 Exit3 SCRIPT "sleep 300" "exit 3" SETTINGS "1088=1" "1104=1"
-                   EXTRA "#include \"tests/archive/fixture_archive.rc\"")
-kestrel_vm_fixture(abort Abort SCRIPT "fatal boom")
-kestrel_vm_fixture(abort_captured AbortCaptured SCRIPT "vm-message before the end" "fatal boom" SETTINGS "1424=2")
-kestrel_vm_fixture(console Console SCRIPT "sleep 10000" SETTINGS "1232=vm-console.ini")
+# The fixtures (kestrel_fixture_launcher): their SETTINGS come last and so
+# may replace the stand-in's.
+kestrel_fixture_launcher(vm no_java NoJava SETTINGS "jvm-paths=" "jre-search-order=0")
+kestrel_fixture_launcher(vm not_a_dll NotADll SETTINGS "jvm-paths=Z:${vmBinary}/not-a-dll/jvm.dll")
+kestrel_fixture_launcher(vm create_only CreateOnly SETTINGS "jvm-paths=Z:${vmBinary}/create-only/jvm.dll")
+kestrel_fixture_launcher(vm bad_option BadOption SETTINGS "jvm-options=-Xfoo" "stderr-mode=2")
+kestrel_fixture_launcher(vm options Options SETTINGS "jvm-options=-Dfirst=1 -Xmx64m")
+kestrel_fixture_launcher(vm no_options NoOptions SETTINGS "jvm-options=" "class-path=")
+kestrel_fixture_launcher(vm path Path SCRIPT "env PATH" SETTINGS "stdout-mode=1" "stdout-file=${vmLog}")
+kestrel_fixture_launcher(vm exit_3 Exit3 SCRIPT "sleep 300" "exit 3"
+  SETTINGS "delete-extracted-files=1" "extract-location=1"
+  EXTRA "#include \"tests/archive/fixture_archive.rc\"" DEPENDS ${CMAKE_SOURCE_DIR}/tests/archive/fixture_archive.rc)
+kestrel_fixture_launcher(vm abort Abort SCRIPT "fatal boom")
+kestrel_fixture_launcher(vm abort_captured AbortCaptured SCRIPT "vm-message before the end" "fatal boom"
+  SETTINGS "stderr-mode=2")
+kestrel_fixture_launcher(vm console Console SCRIPT "sleep 10000" SETTINGS "ini-file=vm-console.ini")
 # A launcher with the bare executable's search order and no explicit path: it
 # finds its runtime the way a user's machine offers it (tests/jvm).
 file(STRINGS ${CMAKE_SOURCE_DIR}/resources/defaults.rc defaultOrderLine REGEX "^    1120 \"")
 string(REGEX REPLACE "^    1120 \"([0-9]*)\".*" "\\1" defaultOrder "${defaultOrderLine}")
-kestrel_vm_fixture(default_search DefaultSearch SETTINGS "1040=" "1120=${defaultOrder}")
+kestrel_fixture_launcher(vm default_search DefaultSearch SETTINGS "jvm-paths=" "jre-search-order=${defaultOrder}")
 
 kestrel_windows_path(vmFixtureDirWindows ${vmFixtureDir})
 kestrel_windows_path(vmBinaryWindows ${vmBinary})
@@ -69,7 +56,7 @@ target_compile_definitions(kestrel_vm_tests PRIVATE
   KESTREL_VM_STANDIN="Z:${CMAKE_BINARY_DIR}/tests/standin-jvm/jvm.dll"
   KESTREL_VM_LOG="${vmLog}"
   KESTREL_VM_BINARY="Z:${vmBinary}")
-get_property(vmFixtures GLOBAL PROPERTY KESTREL_VM_FIXTURES)
+get_property(vmFixtures GLOBAL PROPERTY KESTREL_FIXTURES_vm)
 add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_vm_create_only kestrel_standin_jvm)
 set_target_properties(kestrel_vm_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
 kestrel_wine_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
@@ -80,7 +67,7 @@ kestrel_wine_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 12
 # the driver that also serves as the bare host program.
 set(vmBenchRc ${vmBinary}/rc/bench.rc)
 kestrel_standin_settings(vmBench "${vmClassPrefix}.Bench" SCRIPT "exit 0")
-kestrel_fixture_rc(${vmBenchRc} MAIN_CLASS "${vmClassPrefix}.Bench" SETTINGS ${vmBench} "1104=0"
+kestrel_fixture_rc(${vmBenchRc} MAIN_CLASS "${vmClassPrefix}.Bench" SETTINGS ${vmBench} "extract-location=0"
                    EXTRA "#include \"tests/vm/bench_archive.rc\"")
 kestrel_add_launcher(vm_bench ${vmBenchRc})
 set_target_properties(vm_bench PROPERTIES EXCLUDE_FROM_ALL TRUE OUTPUT_NAME bench

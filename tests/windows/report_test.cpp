@@ -55,8 +55,7 @@ TEST(Report, InformationAndErrorBoxes) {
 
 TEST(Report, SystemErrorNamesTheReason) {
     Box box = captureBox([] {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        reportSystemError("Internal error RC%06d", 4);
+        reportSystemError(ERROR_NOT_ENOUGH_MEMORY, "Internal error RC%06d", 4);
     });
     char reason[512] = "";
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_NOT_ENOUGH_MEMORY,
@@ -80,7 +79,7 @@ TEST(Report, LongTextsAreCutNotOverflowed) {
 TEST(Report, DisabledErrorsShowNothingButInformation) {
     errorsEnabled = false;
     Box error = captureBox([] { reportError("hidden"); });
-    Box system = captureBox([] { reportSystemError("hidden"); });
+    Box system = captureBox([] { reportSystemError(ERROR_FILE_NOT_FOUND, "hidden"); });
     Box last = captureBox([] { reportLastError(); });
     Box info = captureBox([] { reportInfo("shown"); });
     errorsEnabled = true;

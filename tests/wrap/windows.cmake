@@ -20,7 +20,7 @@ kestrel_wrap_fixture(kestrel_wrapped_multiple kestrel ""
 add_dependencies(kestrel_wrapped_multiple kestrel_standin_jvm)
 
 add_executable(kestrel_wrap_loader_tests ${CMAKE_CURRENT_LIST_DIR}/wrap_loader_test.cpp)
-target_link_libraries(kestrel_wrap_loader_tests PRIVATE kestrel_portable kestrel_probe gtest_main version)
+target_link_libraries(kestrel_wrap_loader_tests PRIVATE kestrel_config kestrel_probe gtest_main version)
 target_link_options(kestrel_wrap_loader_tests PRIVATE -static)
 target_compile_definitions(kestrel_wrap_loader_tests PRIVATE
   WRAPPED_EXE="${CMAKE_CURRENT_BINARY_DIR}/wrap/wrapped.exe"

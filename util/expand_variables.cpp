@@ -1,17 +1,16 @@
+#include "util/expand_variables.h"
+
 #include <cstdlib>
 #include <cstring>
-
-#include "jvm/class_path.h"
-#include "jvm/runtime_discovery.h"
 
 namespace {
 
 constexpr char javaHomeName[] = "JAVA_HOME";
 
 // Appends the value that name stands for; the empty name of %% stands for nothing.
-bool appendReference(GrowableString* result, GrowableString* name, VariableLookup lookup) {
+bool appendReference(GrowableString* result, GrowableString* name, const char* javaHome, VariableLookup lookup) {
     if (name->length == 0) return true;
-    if (strcmp(name->buffer, javaHomeName) == 0) return appendString(result, registryJavaHome);
+    if (strcmp(name->buffer, javaHomeName) == 0) return appendString(result, javaHome);
     return appendUnquoted(result, lookup(name->buffer));
 }
 
@@ -33,7 +32,7 @@ bool appendUnquoted(GrowableString* list, const char* value) {
     return appendCharacters(list, value, static_cast<int>(length));
 }
 
-char* expandVariables(const char* text, VariableLookup lookup) {
+char* expandVariables(const char* text, const char* javaHome, VariableLookup lookup) {
     GrowableString result{};
     GrowableString name{};
     bool ok = true;
@@ -54,7 +53,7 @@ char* expandVariables(const char* text, VariableLookup lookup) {
         name.length = 0;
         if (name.buffer != nullptr) name.buffer[0] = '\0';
         ok = ok && appendCharacters(&name, opening + 1, static_cast<int>(closing - opening - 1));
-        ok = ok && appendReference(&result, &name, lookup);
+        ok = ok && appendReference(&result, &name, javaHome, lookup);
         position = closing + 1;
     }
     free(name.buffer);

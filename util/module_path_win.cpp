@@ -1,0 +1,8 @@
+#include "util/module_path_win.h"
+
+#include <windows.h>
+
+bool readExecutablePath(char* buffer, size_t size) {
+    DWORD length = GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));
+    return length != 0 && length < size;
+}
