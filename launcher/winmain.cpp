@@ -8,6 +8,7 @@
 #include "invoke/invoke_main_win.h"
 #include "jvm/java_vm.h"
 #include "launcher/startup.h"
+#include "service/service_switch.h"
 #include "ui/report.h"
 #include "util/split_arguments.h"
 
@@ -49,9 +50,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!enterExecutableDirectory()) return 0;
     loadConfiguration();
 
-    if (launcherConfig.serviceName[0] != '\0' && launcherConfig.serviceOnly) {
-        reportInfo(messageText(serviceOnlyMessage));
-        return 0;
+    if (launcherConfig.serviceName[0] != '\0') {
+        if (handleServiceSwitch(&argumentCount, &argumentVector)) return 0;
+        if (launcherConfig.serviceOnly) {
+            reportInfo(messageText(serviceOnlyMessage));
+            return 0;
+        }
     }
     if (!takeSingleInstanceMutex()) return 0;
 

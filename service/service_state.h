@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 // The hand-over between a service's main routine and the threads that may
 // end the process (the VM's exit and abort hooks).
 extern HANDLE serviceStopEvent;
-extern volatile bool serviceWorkerOk;
-extern volatile bool serviceMainFinished;
+extern std::atomic<bool> serviceWorkerOk;
+extern std::atomic<bool> serviceMainFinished;
+extern std::atomic<bool> serviceExitHandedOver; // a hook waits to end the process itself
 
 // In service mode with a worker that started well: wake the service main
 // routine and wait until it has reported the final status.
