@@ -173,3 +173,25 @@ TEST(Runtime, AnApplicationThatIgnoresTheStopIsLeftAfterThirtySeconds) {
 }
 
 } // namespace
+
+namespace {
+
+// The service manager must not be left waiting: the service stops and names
+// the reason as its exit code.
+TEST(Runtime, AnEventSourceThatCannotBeRegisteredStopsWithTheReason) {
+    std::string name = service::nameOf("NoEventSource");
+    service::Cleanup cleanup(name);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
+    ASSERT_NE(manager, nullptr);
+    std::string commandLine = "\"" + e2e::helperPath("kestrel_no_event_source_service.exe") + "\" " + name;
+    SC_HANDLE created = CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       commandLine.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(created, nullptr) << GetLastError();
+    CloseServiceHandle(created);
+    CloseServiceHandle(manager);
+    service::start(name); // Wine may answer that it stopped at once
+    expectStopped(name, ERROR_ACCESS_DENIED, 0);
+}
+
+} // namespace

@@ -78,3 +78,10 @@ set_target_properties(kestrel_service_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY 
 kestrel_wine_tests(kestrel_service_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    WORKING_DIRECTORY ${serviceBinary}
                    PROPERTIES TIMEOUT 150 RESOURCE_LOCK "kestrel_screen;kestrel_service_manager")
+
+# A service of the runtime alone whose event source cannot be registered.
+add_executable(kestrel_no_event_source_service ${serviceDir}/no_event_source_service.cpp)
+target_link_libraries(kestrel_no_event_source_service PRIVATE kestrel_win)
+target_link_options(kestrel_no_event_source_service PRIVATE -static)
+set_target_properties(kestrel_no_event_source_service PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${serviceBinary})
+add_dependencies(kestrel_service_tests kestrel_no_event_source_service)
