@@ -1,9 +1,8 @@
 #include "jvm/diagnostics.h"
 
-#include <cstdio>
-
 #include "jvm/java_version.h"
 #include "jvm/pe_machine.h"
+#include "util/bounded_format.h"
 
 namespace {
 
@@ -33,8 +32,8 @@ const char* formatSearchHeader(char* buffer, size_t size, const char* order, uns
                                unsigned launcherMachine) {
     char machineText[32];
     char maximumText[48] = "none";
-    if (maximum != 0) snprintf(maximumText, sizeof maximumText, "0x%08X (Java %u)", maximum, limitFeature(maximum));
-    snprintf(buffer, size, "search: order \"%s\", minimum 0x%08X (Java %u), maximum %s, launcher %s\n", order,
+    if (maximum != 0) formatBounded(maximumText, sizeof maximumText, "0x%08X (Java %u)", maximum, limitFeature(maximum));
+    formatBounded(buffer, size, "search: order \"%s\", minimum 0x%08X (Java %u), maximum %s, launcher %s\n", order,
              minimum, limitFeature(minimum), maximumText,
              peMachineName(launcherMachine, machineText, sizeof machineText));
     return buffer;
@@ -43,7 +42,7 @@ const char* formatSearchHeader(char* buffer, size_t size, const char* order, uns
 const char* formatCandidateNote(char* buffer, size_t size, const CandidateNote& note) {
     char machineText[32];
     const char* machine = note.library[0] == '\0' ? "-" : peMachineName(note.machine, machineText, sizeof machineText);
-    snprintf(buffer, size, "candidate %c %s: version \"%s\", library \"%s\", architecture %s: %s\n", note.strategy,
+    formatBounded(buffer, size, "candidate %c %s: version \"%s\", library \"%s\", architecture %s: %s\n", note.strategy,
              note.source, note.version, note.library, machine, verdictText(note.verdict));
     return buffer;
 }

@@ -7,6 +7,7 @@
 
 #include "config/launcher_config.h"
 #include "jvm/library_check.h"
+#include "util/bounded_format.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ void noteChosenLibrary(const char* path) {
     if (diagnosticsPath[0] == '\0') return;
     FILE* file = fopen(diagnosticsPath, "a");
     if (file == nullptr) return;
-    fprintf(file, "chosen: \"%s\"\n", path);
+    fputs("chosen: \"", file);
+    fputs(path, file);
+    fputs("\"\n", file);
     fclose(file);
 }
 
@@ -59,9 +62,16 @@ void noteVmOptions(const JavaVMOption* options, int count) {
     static const char classPathOption[] = "-Djava.class.path=";
     for (int i = 0; i < count; ++i) {
         const char* text = options[i].optionString;
-        fprintf(file, "option %d: %s\n", i, text);
-        if (strncmp(text, classPathOption, sizeof classPathOption - 1) == 0)
-            fprintf(file, "class path: %s\n", text + sizeof classPathOption - 1);
+        char label[32];
+        formatBounded(label, sizeof label, "option %d: ", i);
+        fputs(label, file);
+        fputs(text, file);
+        fputs("\n", file);
+        if (strncmp(text, classPathOption, sizeof classPathOption - 1) == 0) {
+            fputs("class path: ", file);
+            fputs(text + sizeof classPathOption - 1, file);
+            fputs("\n", file);
+        }
     }
     fclose(file);
 }

@@ -1,6 +1,6 @@
 #include "jvm/pe_machine.h"
 
-#include <cstdio>
+#include "util/bounded_format.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ const char* peMachineName(unsigned machine, char* buffer, size_t size) {
     case peMachineUnknown:
         return "unknown";
     default:
-        snprintf(buffer, size, "machine 0x%04x", machine);
+        formatBounded(buffer, size, "machine 0x%04x", machine);
         return buffer;
     }
 }

@@ -9,6 +9,7 @@
 #include "jvm/java_vm.h"
 #include "jvm/working_directory.h"
 #include "launcher/startup.h"
+#include "service/service_switch.h"
 #include "ui/report.h"
 #include "ui/splash.h"
 #include "util/split_arguments.h"
@@ -53,9 +54,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!enterExecutableDirectory()) return 0;
     loadConfigurationAndExtract(firstArgument);
 
-    if (launcherConfig.serviceName[0] != '\0' && launcherConfig.serviceOnly) {
-        reportInfo(messageText(serviceOnlyMessage));
-        return 0;
+    if (launcherConfig.serviceName[0] != '\0') {
+        if (handleServiceSwitch(&argumentCount, &argumentVector, prepareProcessEnd)) return 0;
+        if (launcherConfig.serviceOnly) {
+            reportInfo(messageText(serviceOnlyMessage));
+            return 0;
+        }
     }
     if (!takeSingleInstanceMutex()) return 0;
     if (launcherConfig.splashUntilWindow || launcherConfig.splashSeconds != 0) {

@@ -2,11 +2,13 @@
 
 bool serviceMode = false;
 HANDLE serviceStopEvent = nullptr;
-volatile bool serviceWorkerOk = false;
-volatile bool serviceMainFinished = false;
+std::atomic<bool> serviceWorkerOk{false};
+std::atomic<bool> serviceMainFinished{false};
+std::atomic<bool> serviceExitHandedOver{false};
 
 void handOverToServiceMain() {
     if (!serviceMode || !serviceWorkerOk) return;
+    serviceExitHandedOver = true;
     SetEvent(serviceStopEvent);
     while (!serviceMainFinished) Sleep(100);
 }

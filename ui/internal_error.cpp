@@ -11,10 +11,11 @@ constexpr const char* internalErrorTexts[] = {
     "Internal error RC000015",  "Internal error RC0000022", "Internal error RC0000023",
     "Internal error RC0000025", "Internal error RC0000026", "Internal error RC0000030",
     "Internal error RC0000031", "Internal error RC0000040", "Internal error RC0000042",
-    "Internal error RC0000050",
+    "Internal error RC0000050", "Internal error RC000003",  "Internal error RC000004",
+    "Internal error RC000005",
 };
 static_assert(sizeof internalErrorTexts / sizeof internalErrorTexts[0] ==
-                  static_cast<size_t>(InternalError::pipeRead) + 1,
+                  static_cast<size_t>(InternalError::workerStart) + 1,
               "one text per internal error");
 
 } // namespace

@@ -18,6 +18,9 @@ enum class InternalError {
     platformVersion,   // the platform's version can't be read
     consoleInfo,       // the console's screen buffer can't be described
     pipeRead,          // the output pipe can't be read
+    dispatcherStart,   // the service control dispatcher can't be started
+    stopEvent,         // the service's stop event can't be created
+    workerStart,       // the service's worker thread can't be started
 };
 
 // Reports which with the system's text for error; never fails visibly.

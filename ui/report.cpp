@@ -55,9 +55,13 @@ void reportError(const char* format, ...) {
 }
 
 void reportLastError() {
+    reportErrorCode(GetLastError());
+}
+
+void reportErrorCode(DWORD code) {
     if (!errorsEnabled) return;
     char text[reportBufferSize];
-    systemErrorText(GetLastError(), text, sizeof text);
+    systemErrorText(code, text, sizeof text);
     emitMessage(MessageKind::error, text);
 }
 

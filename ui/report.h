@@ -20,6 +20,7 @@ void emitMessage(MessageKind kind, const char* text);
 void reportInfo(const char* format, ...) KESTREL_PRINTF(1, 2);
 void reportError(const char* format, ...) KESTREL_PRINTF(1, 2);
 void reportLastError();
+void reportErrorCode(DWORD code); // reportLastError for a code the caller holds
 // The message, then "Reason: " and the system's text for error.
 void reportSystemError(DWORD error, const char* format, ...) KESTREL_PRINTF(2, 3);
 void showDetailsDialog(const char* details, const char* format, ...) KESTREL_PRINTF(2, 3);

@@ -37,3 +37,11 @@ struct RegistryKeyKind {
     static void close(HKEY key) { RegCloseKey(key); }
 };
 using HeldKey = Holder<RegistryKeyKind>;
+
+// The service manager and its services.
+struct ServiceHandleKind {
+    using Handle = SC_HANDLE;
+    static SC_HANDLE empty() { return nullptr; }
+    static void close(SC_HANDLE handle) { CloseServiceHandle(handle); }
+};
+using HeldServiceHandle = Holder<ServiceHandleKind>;

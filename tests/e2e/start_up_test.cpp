@@ -44,8 +44,9 @@ TEST(StartUp, MultipleInstancesAllowedIgnoreTheMutex) {
     EXPECT_EQ(launcher.exitCode(), 0u);
 }
 
+// The install switch in other letters is no switch: an ordinary launch.
 TEST(StartUp, ServiceOnlyExecutableShowsTheInformationBox) {
-    Process launcher(e2e::fixturePath("service_only"), "-install");
+    Process launcher(e2e::fixturePath("service_only"), "-Install");
     Box box = launcher.waitForBox("Information");
     ASSERT_NE(box.handle, nullptr);
     EXPECT_EQ(box.text, serviceOnly);

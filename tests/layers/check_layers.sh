@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Checks that every subsystem folder includes and links only the folders it
-# may use: each '#include "folder/..."' of a source or header, and each
+# Checks that every subsystem library includes and links only the libraries
+# it may use: each '#include "folder/..."' of a source or header, and each
 # subsystem its CMakeLists.txt links, is held against the table below, which
-# is the graph drawn in README.md. The build enforces includes per library
-# target; this check also runs without a build.
+# is the graph drawn in README.md. A library is a folder, except that
+# service/ holds two: service_state (service/service_state.*, at the bottom)
+# and service (the rest, above invoke). The build enforces includes per
+# library target; this check also runs without a build.
 #   tests/layers/check_layers.sh [--graph] [SOURCE_ROOT]
-# --graph prints the include graph between folders as found, and checks nothing.
+# --graph prints the include graph between libraries as found, and checks nothing.
 set -euo pipefail
 
 graph=0
@@ -15,75 +17,92 @@ if [ "${1:-}" = "--graph" ]; then
 fi
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 
-# Folder: the folders it may include, bottom of the graph first; each row is
-# every folder the README's graph reaches downward from that one.
+# Library: the libraries it may include, bottom of the graph first; each row
+# is every library the README's graph reaches downward from that one.
 allowed_table='
 util:
-config:   util
-service:  util
-ui:       service config util
-console:  ui service config util
-archive:  ui service config util
-jvm:      console ui service config util
-invoke:   jvm archive console ui service config util
-launcher: invoke jvm archive console ui service config util
+config:        util
+service_state: util
+ui:            service_state config util
+console:       ui service_state config util
+archive:       ui service_state config util
+jvm:           console ui service_state config util
+invoke:        jvm archive console ui service_state config util
+service:       invoke jvm archive console ui service_state config util
+launcher:      service invoke jvm archive console ui service_state config util
 '
 
-folders=$(printf '%s\n' "$allowed_table" | sed -n 's/^\([a-z]*\):.*/\1/p' | tr '\n' ' ')
+libraries=$(printf '%s\n' "$allowed_table" | sed -n 's/^\([a-z_]*\):.*/\1/p' | tr '\n' ' ')
 
-# The subsystems that folder's library links (USES and WINDOWS_USES of its
-# kestrel_subsystem call).
-links_of() {
-    local file=$root/$1/CMakeLists.txt
-    [ -e "$file" ] || return 0
-    awk '/kestrel_subsystem\(/ { on = 1 }
-         on { for (i = 1; i <= NF; i++) {
-                  word = $i; closing = sub(/\)$/, "", word)
-                  if (word ~ /^[A-Z_]+$/) taking = (word == "USES" || word == "WINDOWS_USES")
-                  else if (taking && word != "") print word
-                  if (closing) { on = 0; taking = 0 } } }' "$file" | sort -u
+folder_of() { [ "$1" = service_state ] && echo service || echo "$1"; }
+
+# The sources and headers of a library.
+files_of() {
+    local library=$1 folder file
+    folder=$(folder_of "$library")
+    for file in "$root/$folder"/*.cpp "$root/$folder"/*.h; do
+        [ -e "$file" ] || continue
+        case "$library:$(basename "$file")" in
+            service_state:service_state.*) echo "$file" ;;
+            service_state:*) ;;
+            service:service_state.*) ;;
+            *) echo "$file" ;;
+        esac
+    done
 }
 
-# "folder included-folder" for every include of another subsystem folder.
-includes_of() {
-    local folder=$1
-    grep -o '^#include "[a-z_]*/' "$root/$folder"/*.cpp "$root/$folder"/*.h 2>/dev/null |
-        sed 's/^[^:]*:#include "\([a-z_]*\)\/$/\1/' | sort -u | grep -vx "$folder" || true
+# The libraries one file includes (other than its own).
+included_by() {
+    grep -o '^#include "[a-z_]*/[a-z_]*' "$1" | sed 's/^#include "//' |
+        sed 's|^service/service_state$|service_state|; s|/.*||' | sort -u
+}
+
+# The subsystems a library links (USES and WINDOWS_USES of its
+# kestrel_subsystem call in its folder's CMakeLists.txt).
+links_of() {
+    local library=$1 file
+    file=$root/$(folder_of "$library")/CMakeLists.txt
+    [ -e "$file" ] || return 0
+    awk -v want="$library" '
+        /kestrel_subsystem\(/ { on = 1; named = 0 }
+        on { for (i = 1; i <= NF; i++) {
+                 word = $i; closing = sub(/\)$/, "", word)
+                 sub(/^kestrel_subsystem\(/, "", word)
+                 if (!named && word != "") { named = 1; mine = (word == want); continue }
+                 if (word ~ /^[A-Z_]+$/) taking = (word == "USES" || word == "WINDOWS_USES")
+                 else if (taking && mine && word != "") print word
+                 if (closing) { on = 0; taking = 0 } } }' "$file" | sort -u
 }
 
 if [ "$graph" = 1 ]; then
-    for folder in $folders; do
-        printf '%-9s -> %s\n' "$folder" "$(includes_of "$folder" | tr '\n' ' ' | sed 's/ $//')"
+    for library in $libraries; do
+        used=$(files_of "$library" | while read -r file; do included_by "$file"; done | sort -u | grep -vx "$library" || true)
+        printf '%-13s -> %s\n' "$library" "$(echo "$used" | tr '\n' ' ' | sed 's/ $//')"
     done
     exit 0
 fi
 
 failures=0
-for folder in $folders; do
-    allowed=" $(printf '%s\n' "$allowed_table" | sed -n "s/^$folder: *//p") "
-    for file in "$root/$folder"/*.cpp "$root/$folder"/*.h; do
-        [ -e "$file" ] || continue
+for library in $libraries; do
+    allowed=" $(printf '%s\n' "$allowed_table" | sed -n "s/^$library: *//p") "
+    while IFS= read -r file; do
         while IFS= read -r used; do
-            [ "$used" = "$folder" ] && continue
-            case " $folders " in *" $used "*) ;; *) continue ;; esac
+            [ -n "$used" ] && [ "$used" != "$library" ] || continue
+            case " $libraries " in *" $used "*) ;; *) continue ;; esac
             case "$allowed" in
                 *" $used "*) ;;
                 *)
-                    echo "${file#"$root"/}: includes $used/, which $folder/ may not use (allowed:${allowed% })"
+                    echo "${file#"$root"/}: includes $used, which $library may not use (allowed:${allowed% })"
                     failures=$((failures + 1))
                     ;;
             esac
-        done < <(grep -o '^#include "[a-z_]*/' "$file" | sed 's/^#include "\([a-z_]*\)\/$/\1/' | sort -u)
-    done
-done
-
-for folder in $folders; do
-    allowed=" $(printf '%s\n' "$allowed_table" | sed -n "s/^$folder: *//p") "
-    for used in $(links_of "$folder"); do
+        done < <(included_by "$file")
+    done < <(files_of "$library")
+    for used in $(links_of "$library"); do
         case "$allowed" in
             *" $used "*) ;;
             *)
-                echo "$folder/CMakeLists.txt: links $used, which $folder/ may not use (allowed:${allowed% })"
+                echo "$(folder_of "$library")/CMakeLists.txt: $library links $used, which it may not use (allowed:${allowed% })"
                 failures=$((failures + 1))
                 ;;
         esac

@@ -134,7 +134,9 @@ start() {
     # Bring up Wine's own background processes (services, desktop) now, with
     # no pipe attached: started by a test, they would inherit its output pipe
     # and keep it open, so whoever reads that output would wait forever.
-    timeout 120 "$wine64" wineboot </dev/null >>"$rig/wineboot.log" 2>&1 9>&- ||
+    # Services inherit this command's debug channels and standard error: what
+    # a service reports to the event log lands in wineboot.log.
+    WINEDEBUG=-all,+eventlog timeout 120 "$wine64" wineboot </dev/null >>"$rig/wineboot.log" 2>&1 9>&- ||
         fail "Wine's background processes did not start" "$rig/wineboot.log"
     exec 9>&-
 }

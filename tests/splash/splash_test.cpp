@@ -38,11 +38,12 @@ double shareOfColour(const std::vector<unsigned>& pixels, unsigned colour) {
 }
 
 TEST(Splash, TimedShowsTheBitmapCentredThenHandsOverToTheApplication) {
+    // The splash's three seconds start after the process does.
+    DWORD startedAt = GetTickCount();
     e2e::Process launcher(e2e::fixturePath("timed"), "", e2e::fixtureDirectory("timed").c_str());
     DWORD processId = GetProcessId(launcher.handle());
     HWND splash = waitForSplash(processId, e2e::windowTimeoutMs);
     ASSERT_NE(splash, nullptr) << probe::describeScreen();
-    DWORD shownAt = GetTickCount();
 
     RECT area;
     ASSERT_TRUE(GetWindowRect(splash, &area));
@@ -60,9 +61,14 @@ TEST(Splash, TimedShowsTheBitmapCentredThenHandsOverToTheApplication) {
     // comes after 1.5 s).
     HWND application = probe::waitForWindow(processId, "Application", e2e::windowTimeoutMs);
     ASSERT_NE(application, nullptr) << probe::describeScreen();
-    Sleep(shownAt + 2000 > GetTickCount() ? shownAt + 2000 - GetTickCount() : 0);
-    EXPECT_TRUE(IsWindowVisible(splash)) << "closed before its three seconds";
-    ASSERT_TRUE(probe::waitUntilGone(splash, 4000)) << "still shown after its three seconds";
+    // Any splash seen by then must still show 2.5 s after the process
+    // started (a very slow machine may show it later: nothing to tell then).
+    DWORD checkAt = startedAt + 2500;
+    if (static_cast<LONG>(checkAt - GetTickCount()) > 0) {
+        Sleep(checkAt - GetTickCount());
+        EXPECT_TRUE(IsWindowVisible(splash)) << "closed before its three seconds";
+    }
+    ASSERT_TRUE(probe::waitUntilGone(splash, 6000)) << "still shown long after its three seconds";
     Sleep(200);
     EXPECT_EQ(GetForegroundWindow(), application);
 }

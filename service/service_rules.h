@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+
+// The service rules that need no Win32: which switch a command line holds,
+// the values the switches may take from it, and the texts handed to the
+// service manager and the registry. Nothing here cuts a text: what does not
+// fit its buffer is refused.
+
+enum class ServiceSwitch { none, install, uninstall, service };
+
+// The switch that slot 1 holds, compared exactly and case-sensitively in the
+// order install, uninstall, service.
+ServiceSwitch serviceSwitchOf(int count, char* const* vector, const char* installSwitch,
+                              const char* uninstallSwitch, const char* serviceSwitch);
+
+// The service's name, description and start mode. Texts are not owned.
+struct ServiceValues {
+    char* name;
+    char* description;
+    bool manualStart;
+};
+
+// Replaces values by slot 2 (name), and with allValues also slot 3
+// (description) and slot 4 (start mode: 0 is demand start), where present.
+void takeServiceValues(int count, char* const* vector, bool allValues, ServiceValues* values);
+
+// A name that the service manager can hold: 1 to 256 characters, no slash or
+// backslash.
+bool isServiceNameUsable(const char* name);
+
+// A value that can travel between double quotes on the service command line:
+// it holds no double quote, which would end the quoting and add arguments.
+bool isQuotableValue(const char* value);
+
+// The command line the service manager runs: the quoted executable path and
+// the service switch; with values, also the quoted name and description and
+// 1 for automatic or 0 for demand start. False when it does not fit size.
+bool buildServiceCommandLine(char* buffer, size_t size, const char* executablePath, const char* serviceSwitch,
+                             const ServiceValues* values);
+
+// base, a backslash and name; false when it does not fit size.
+bool joinKeyPath(char* buffer, size_t size, const char* base, const char* name);
+
+// The service manager's dependency list from "a;b": every ";" becomes a zero
+// byte, and two zero bytes end the list, so an empty item ("a;;b") ends it
+// early. list must hold dependencyListSize(dependencies) bytes.
+size_t dependencyListSize(const char* dependencies);
+void buildDependencyList(const char* dependencies, char* list);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <windows.h>
+
+// Stopping the application on a stop or shutdown request: a stopper thread
+// asks it to end, a watcher gives it 30 seconds.
+
+// Longer than the watcher's delay, so the service manager waits for it.
+constexpr DWORD stopWaitHintMs = 40000;
+constexpr DWORD stopTimeoutMs = 30000;
+
+// Starts the stopper and the watcher; a watcher that cannot start releases
+// the service's main routine at once.
+void startStopThreads();
+
+DWORD WINAPI serviceStopper(void*);
+DWORD WINAPI stopTimeoutWatcher(void*);
