@@ -52,6 +52,40 @@ bool registryStepOk(LONG status) {
     return false;
 }
 
+// The optional recovery settings, last, so that a system that refuses one
+// still has a complete entry; nothing is written while they are off. A
+// restart action needs the right to start the service as well.
+bool writeRecoverySettings(const char* name) {
+    const LauncherConfig& config = launcherConfig;
+    ServiceRecovery recovery = serviceRecovery(config.serviceRestartOnFailure, config.serviceRestartDelay,
+                                               config.serviceFailureReset, config.serviceDelayedAutoStart,
+                                               config.serviceManualStart);
+    if (!recovery.restart && !recovery.delayedAutoStart) return true;
+    HeldServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    HeldServiceHandle service(
+        manager.held() ? OpenServiceA(manager.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START) : nullptr);
+    if (!service.held()) {
+        reportLastError();
+        return false;
+    }
+    if (recovery.restart) {
+        SC_ACTION restart = {SC_ACTION_RESTART, recovery.restartDelayMs};
+        SERVICE_FAILURE_ACTIONSA actions = {recovery.resetPeriodSeconds, nullptr, nullptr, 1, &restart};
+        if (!ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &actions)) {
+            reportLastError();
+            return false;
+        }
+    }
+    if (recovery.delayedAutoStart) {
+        SERVICE_DELAYED_AUTO_START_INFO delayed = {TRUE};
+        if (!ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed)) {
+            reportLastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool createServiceEntry(const char* name, const char* commandLine) {
     HeldServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager.held()) {
@@ -123,6 +157,7 @@ int installService(const char* name, const char* description) {
     if (!createServiceEntry(name, commandLine)) return -1;
     if (!registerEventSource(name, executablePath)) return -1;
     if (!writeDescription(name, description)) return -1;
+    if (!writeRecoverySettings(name)) return -1;
     return 0;
 }
 

@@ -38,6 +38,11 @@ kestrel_service_fixture(plain_entry PlainEntry SETTINGS "service-manual-start=1"
 kestrel_service_fixture(from_command_line FromCommandLine SETTINGS "service-name-from-command-line=1" "service-manual-start=0"
                         "service-description=Configured description")
 kestrel_service_fixture(unnamed Unnamed SETTINGS "service-name=" SCRIPT args)
+# The optional recovery settings.
+kestrel_service_fixture(restarts Restarts SETTINGS "service-manual-start=1" "service-restart-on-failure=1"
+                        "service-restart-delay=5" "service-failure-reset=3600")
+kestrel_service_fixture(delayed Delayed SETTINGS "service-manual-start=0" "service-delayed-auto-start=1"
+                        "service-description=Starts late")
 
 # Running. Main prints what it received and waits to be stopped.
 set(reportScript args thread-name "properties kestrel.service")
