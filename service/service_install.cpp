@@ -52,6 +52,22 @@ bool registryStepOk(LONG status) {
     return false;
 }
 
+// One action, which the service manager repeats for every later crash.
+bool writeRestartAction(SC_HANDLE service, const ServiceRecovery& recovery) {
+    SC_ACTION restart = {SC_ACTION_RESTART, recovery.restartDelayMs};
+    SERVICE_FAILURE_ACTIONSA actions = {recovery.resetPeriodSeconds, nullptr, nullptr, 1, &restart};
+    if (ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, &actions)) return true;
+    reportLastError();
+    return false;
+}
+
+bool writeDelayedStart(SC_HANDLE service) {
+    SERVICE_DELAYED_AUTO_START_INFO delayed = {TRUE};
+    if (ChangeServiceConfig2A(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed)) return true;
+    reportLastError();
+    return false;
+}
+
 // The optional recovery settings, last, so that a system that refuses one
 // still has a complete entry; nothing is written while they are off. A
 // restart action needs the right to start the service as well.
@@ -68,22 +84,8 @@ bool writeRecoverySettings(const char* name) {
         reportLastError();
         return false;
     }
-    if (recovery.restart) {
-        SC_ACTION restart = {SC_ACTION_RESTART, recovery.restartDelayMs};
-        SERVICE_FAILURE_ACTIONSA actions = {recovery.resetPeriodSeconds, nullptr, nullptr, 1, &restart};
-        if (!ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &actions)) {
-            reportLastError();
-            return false;
-        }
-    }
-    if (recovery.delayedAutoStart) {
-        SERVICE_DELAYED_AUTO_START_INFO delayed = {TRUE};
-        if (!ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed)) {
-            reportLastError();
-            return false;
-        }
-    }
-    return true;
+    return (!recovery.restart || writeRestartAction(service.get(), recovery)) &&
+           (!recovery.delayedAutoStart || writeDelayedStart(service.get()));
 }
 
 bool createServiceEntry(const char* name, const char* commandLine) {
