@@ -108,6 +108,10 @@ void loadConfiguration() {
     config.stderrMode = loadInteger(stderrModeId);
 
     config.serviceOnly = loadBoolean(serviceOnlyId);
+    config.serviceRestartOnFailure = loadBoolean(serviceRestartOnFailureId);
+    config.serviceRestartDelay = loadInteger(serviceRestartDelayId);
+    config.serviceFailureReset = loadInteger(serviceFailureResetId);
+    config.serviceDelayedAutoStart = loadBoolean(serviceDelayedAutoStartId);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

@@ -65,6 +65,11 @@ enum ConfigId : int {
 
     // Settings added after the messages. Empty: no maximum.
     maximumJavaVersionId = 1936,
+    // Optional service recovery, written at installation; off by default.
+    serviceRestartOnFailureId = 1952,
+    serviceRestartDelayId = 1968,
+    serviceFailureResetId = 1984,
+    serviceDelayedAutoStartId = 2000,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -115,6 +120,12 @@ struct LauncherConfig {
     // The newest Java an application runs on, in the minimum's hex form; 0: any.
     char* maximumJavaVersion;
     unsigned maximumJavaVersionValue;
+    // Restart after a crash (delay and reset period in seconds), and the
+    // delayed automatic start.
+    bool serviceRestartOnFailure;
+    int serviceRestartDelay;
+    int serviceFailureReset;
+    bool serviceDelayedAutoStart;
 };
 
 extern LauncherConfig launcherConfig;

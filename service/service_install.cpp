@@ -52,6 +52,42 @@ bool registryStepOk(LONG status) {
     return false;
 }
 
+// One action, which the service manager repeats for every later crash.
+bool writeRestartAction(SC_HANDLE service, const ServiceRecovery& recovery) {
+    SC_ACTION restart = {SC_ACTION_RESTART, recovery.restartDelayMs};
+    SERVICE_FAILURE_ACTIONSA actions = {recovery.resetPeriodSeconds, nullptr, nullptr, 1, &restart};
+    if (ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, &actions)) return true;
+    reportLastError();
+    return false;
+}
+
+bool writeDelayedStart(SC_HANDLE service) {
+    SERVICE_DELAYED_AUTO_START_INFO delayed = {TRUE};
+    if (ChangeServiceConfig2A(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed)) return true;
+    reportLastError();
+    return false;
+}
+
+// The optional recovery settings, last, so that a system that refuses one
+// still has a complete entry; nothing is written while they are off. A
+// restart action needs the right to start the service as well.
+bool writeRecoverySettings(const char* name) {
+    const LauncherConfig& config = launcherConfig;
+    ServiceRecovery recovery = serviceRecovery(config.serviceRestartOnFailure, config.serviceRestartDelay,
+                                               config.serviceFailureReset, config.serviceDelayedAutoStart,
+                                               config.serviceManualStart);
+    if (!recovery.restart && !recovery.delayedAutoStart) return true;
+    HeldServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    HeldServiceHandle service(
+        manager.held() ? OpenServiceA(manager.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START) : nullptr);
+    if (!service.held()) {
+        reportLastError();
+        return false;
+    }
+    return (!recovery.restart || writeRestartAction(service.get(), recovery)) &&
+           (!recovery.delayedAutoStart || writeDelayedStart(service.get()));
+}
+
 bool createServiceEntry(const char* name, const char* commandLine) {
     HeldServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager.held()) {
@@ -123,6 +159,7 @@ int installService(const char* name, const char* description) {
     if (!createServiceEntry(name, commandLine)) return -1;
     if (!registerEventSource(name, executablePath)) return -1;
     if (!writeDescription(name, description)) return -1;
+    if (!writeRecoverySettings(name)) return -1;
     return 0;
 }
 

@@ -9,8 +9,9 @@
 int isServiceInstalled(const char* name);
 
 // Creates the service entry (command line, start mode, dependencies and
-// interactive flag from the configuration), then the event-log source and the
-// description. 0, or -1 after a reported failure; an entry already created is
+// interactive flag from the configuration), then the event-log source, the
+// description and the optional restart after a crash and delayed automatic
+// start. 0, or -1 after a reported failure; an entry already created is
 // kept.
 int installService(const char* name, const char* description);
 

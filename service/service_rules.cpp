@@ -64,3 +64,24 @@ void buildDependencyList(const char* dependencies, char* list) {
     list[length] = '\0';
     list[length + 1] = '\0';
 }
+
+namespace {
+
+unsigned boundedSeconds(int seconds, int maximum) {
+    if (seconds < 0) return 0;
+    return static_cast<unsigned>(seconds < maximum ? seconds : maximum);
+}
+
+} // namespace
+
+ServiceRecovery serviceRecovery(bool restartOnFailure, int restartDelaySeconds, int resetPeriodSeconds,
+                                bool delayedAutoStart, bool manualStart) {
+    ServiceRecovery recovery{};
+    recovery.restart = restartOnFailure;
+    if (restartOnFailure) {
+        recovery.restartDelayMs = boundedSeconds(restartDelaySeconds, maximumRestartDelaySeconds) * 1000u;
+        recovery.resetPeriodSeconds = boundedSeconds(resetPeriodSeconds, maximumResetPeriodSeconds);
+    }
+    recovery.delayedAutoStart = delayedAutoStart && !manualStart;
+    return recovery;
+}

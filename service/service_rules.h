@@ -47,3 +47,21 @@ bool joinKeyPath(char* buffer, size_t size, const char* base, const char* name);
 // early. list must hold dependencyListSize(dependencies) bytes.
 size_t dependencyListSize(const char* dependencies);
 void buildDependencyList(const char* dependencies, char* list);
+
+// The optional recovery settings as the service manager takes them: a
+// restart after a crash (one action, which the service manager repeats for
+// every later crash) with its delay, the period after which the crash count
+// starts again, and the delayed automatic start, which applies only to a
+// service that starts automatically. Negative settings count as 0; the delay
+// is at most a day, the period at most a year.
+struct ServiceRecovery {
+    bool restart;
+    unsigned restartDelayMs;
+    unsigned resetPeriodSeconds;
+    bool delayedAutoStart;
+};
+constexpr int maximumRestartDelaySeconds = 86400;
+constexpr int maximumResetPeriodSeconds = 31536000;
+
+ServiceRecovery serviceRecovery(bool restartOnFailure, int restartDelaySeconds, int resetPeriodSeconds,
+                                bool delayedAutoStart, bool manualStart);

@@ -5,10 +5,15 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 
 // The application the contract program starts: the first argument picks what
 // it does, and it answers on System.out.
 public class ContractApp {
+    // Released by the stop call, a second main call on another thread.
+    private static final CountDownLatch stopRequested = new CountDownLatch(1);
+
     public static void main(String[] args) throws Exception {
         if (args.length == 0) {
             System.out.println("no arguments");
@@ -60,9 +65,28 @@ public class ContractApp {
                 // Ended from outside through System.exit; returns only when that never comes.
                 Thread.sleep(20000);
                 break;
+            case "serve":
+                serve(Paths.get(args[1]));
+                break;
+            case "stop":
+                System.out.println("stop call on " + Thread.currentThread().getName());
+                stopRequested.countDown();
+                // Still running when the first call has returned.
+                Thread.sleep(300);
+                System.out.println("stop call ends");
+                break;
             default:
                 throw new IllegalArgumentException(args[0]);
         }
+    }
+
+    // A service's application: says it runs (a file the native side waits
+    // for), then works until a stop call or System.exit ends it.
+    private static void serve(Path running) throws Exception {
+        Runtime.getRuntime().addShutdownHook(new Thread(() -> System.out.println("shutdown hook")));
+        Files.write(running, "running".getBytes(StandardCharsets.US_ASCII));
+        boolean stopped = stopRequested.await(20, TimeUnit.SECONDS);
+        System.out.println("serve ends stopped=" + stopped);
     }
 
     // A non-daemon thread that outlives main and leaves a mark when it ends.

@@ -11,6 +11,7 @@
 
 #include <jni.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,7 @@
 #include "invoke/stream_redirection.h"
 #include "invoke/system_properties.h"
 #include "tests/hotspot/contract_seams.h"
+#include "util/split_arguments.h"
 
 namespace {
 
@@ -98,11 +100,15 @@ jint JNICALL vfprintfHook(FILE*, const char* format, va_list arguments) {
     return length;
 }
 
+// What a scenario checks when the exit hook runs, before the process ends.
+std::function<void()> exitCheck;
+
 // Ends the process as the launcher's hook does; the exit code says whether
 // the scenario expected this status and everything before it held.
 void JNICALL exitHook(jint status) {
     fprintf(stderr, "exit hook on \"%s\": status %d\n", threadName().c_str(), static_cast<int>(status));
     check(status == expectedExitStatus, "exit status " + std::to_string(status));
+    if (exitCheck) exitCheck();
     _exit(failed ? 1 : 0);
 }
 
@@ -323,6 +329,85 @@ void requestExitScenario() {
     stopper.join();
 }
 
+// Waits, bounded, for a file that the application writes once main runs.
+bool waitForFile(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+        if (std::filesystem::exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The service's stop by System.exit: requestJavaExit from a second thread
+// while the first main call blocks on the creating thread.
+void requestExitWhileServingScenario() {
+    requireVm();
+    std::string out = workPath("out.log");
+    std::string running = workPath("running");
+    redirectOut(out);
+    expectedExitStatus = 0;
+    exitCheck = [out] {
+        checkEqual(threadName(), "VM Thread", "thread of the exit hook");
+        checkEqual(readFile(out), "shutdown hook\n", "System.out when the exit hook runs");
+    };
+    std::thread stopper([running] {
+        check(waitForFile(running), "main runs");
+        bool result = requestJavaExit(javaVm);
+        check(false, std::string("requestJavaExit came back with ") + (result ? "true" : "false"));
+    });
+    runMain(jniEnv, appClass, arguments({"serve", running}));
+    check(false, "main came back without System.exit");
+    stopper.join();
+}
+
+std::mutex stepsLock;
+std::string steps;
+
+void noteStep(const std::string& step) {
+    fprintf(stderr, "step: %s\n", step.c_str());
+    std::lock_guard<std::mutex> hold(stepsLock);
+    steps += "[" + step + "]";
+}
+
+// The service's stop by stop arguments: a second main call on an attached
+// stopper thread while the first still runs; the creating thread then
+// destroys the VM, which must wait for the stopper's call and its detach.
+void stopCallWhileServingScenario() {
+    requireVm();
+    std::string out = workPath("out.log");
+    std::string running = workPath("running");
+    redirectOut(out);
+    bool stopCallOk = false;
+    std::thread stopper([running, &stopCallOk] {
+        check(waitForFile(running), "main runs");
+        JNIEnv* env = attachStopperThread(javaVm);
+        if (env == nullptr) return;
+        int count = 0;
+        char** texts = nullptr;
+        splitArguments("stop", &count, &texts, false);
+        stopCallOk = runMain(env, appClass, composeMainArguments("", count, texts, ""));
+        noteStep("stop call returned");
+        // Attached but idle: the VM's destruction still waits for the detach.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        noteStep("stopper detaches");
+        detachThread(javaVm);
+    });
+    check(runMain(jniEnv, appClass, arguments({"serve", running})), "first call");
+    noteStep("first call returned");
+    jint detached = javaVm->DetachCurrentThread();
+    jint destroyed = javaVm->DestroyJavaVM();
+    noteStep("DestroyJavaVM returned");
+    stopper.join();
+    check(stopCallOk, "stop call");
+    check(detached == JNI_OK && destroyed == JNI_OK, "detach and destroy");
+    checkEqual(steps, "[first call returned][stop call returned][stopper detaches][DestroyJavaVM returned]",
+               "order of the steps");
+    checkEqual(readFile(out),
+               "stop call on Kestrel stopper thread\nserve ends stopped=true\nstop call ends\nshutdown hook\n",
+               "System.out");
+    checkEqual(vmOutput, "", "VM output of a clean stop");
+}
+
 // A fatal error of the VM ends in the abort hook, after its diagnostics.
 void abortScenario() {
     std::vector<std::string> options = {"-XX:+CrashOnOutOfMemoryError", "-XX:-CreateCoredumpOnCrash",
@@ -523,6 +608,8 @@ int main(int argc, char** argv) {
         {"destroy-waits", destroyWaitsScenario},
         {"stopper-thread", stopperThreadScenario},
         {"request-exit", requestExitScenario},
+        {"request-exit-while-serving", requestExitWhileServingScenario},
+        {"stop-call-while-serving", stopCallWhileServingScenario},
         {"attach-versions", attachVersionsScenario},
         {"no-vm", noVmScenario},
         {"abort", abortScenario},

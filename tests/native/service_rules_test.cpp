@@ -204,4 +204,32 @@ TEST(ServiceDependencies, SemicolonsSeparateAndAnEmptyItemEndsTheList) {
     for (const Case& test : cases) EXPECT_EQ(dependencies(test.text), test.expected) << test.text;
 }
 
+TEST(ServiceRecoverySettings, OffByDefaultBoundedAndDelayedOnlyForAutomaticStart) {
+    struct Case {
+        const char* what;
+        bool restart;
+        int delaySeconds;
+        int resetSeconds;
+        bool delayed;
+        bool manualStart;
+        ServiceRecovery expected;
+    } cases[] = {
+        {"shipped values", false, 60, 86400, false, false, {false, 0, 0, false}},
+        {"restart", true, 60, 86400, false, true, {true, 60000, 86400, false}},
+        {"restart at once", true, 0, 0, false, true, {true, 0, 0, false}},
+        {"negative settings", true, -1, -86400, false, true, {true, 0, 0, false}},
+        {"delay beyond a day", true, 2000000000, 86400, false, true, {true, 86400000, 86400, false}},
+        {"period beyond a year", true, 1, 2000000000, false, true, {true, 1000, 31536000, false}},
+        {"delayed automatic start", false, 60, 86400, true, false, {false, 0, 0, true}},
+        {"delayed demand start", false, 60, 86400, true, true, {false, 0, 0, false}},
+    };
+    for (const Case& c : cases) {
+        ServiceRecovery recovery = serviceRecovery(c.restart, c.delaySeconds, c.resetSeconds, c.delayed, c.manualStart);
+        EXPECT_EQ(recovery.restart, c.expected.restart) << c.what;
+        EXPECT_EQ(recovery.restartDelayMs, c.expected.restartDelayMs) << c.what;
+        EXPECT_EQ(recovery.resetPeriodSeconds, c.expected.resetPeriodSeconds) << c.what;
+        EXPECT_EQ(recovery.delayedAutoStart, c.expected.delayedAutoStart) << c.what;
+    }
+}
+
 } // namespace

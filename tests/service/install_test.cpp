@@ -11,26 +11,13 @@
 namespace {
 
 using service::readValue;
+using service::systemText;
+using service::withoutLineBreak;
 
 constexpr char serviceSwitch[] = "-startlauncherinservicemode";
 
 std::string quotedPath(const char* fixture) {
     return "\"" + e2e::fixturePath(fixture) + "\"";
-}
-
-// The system's text for code, without its line break.
-std::string systemText(DWORD code) {
-    char text[1024] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-    std::string result = text;
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
-    return result;
-}
-
-std::string withoutLineBreak(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
 }
 
 TEST(Install, WritesTheEntryItsEventSourceAndDescriptionThenRemovesTheEntry) {

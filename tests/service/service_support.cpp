@@ -185,4 +185,16 @@ bool waitForLog(const std::string& fixture, const std::string& text, DWORD timeo
     return waitUntil(timeoutMs, [&] { return readLog(fixture).find(text) != std::string::npos; });
 }
 
+std::string withoutLineBreak(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+std::string systemText(DWORD code) {
+    char text[1024] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    return withoutLineBreak(text);
+}
+
 } // namespace service

@@ -73,4 +73,8 @@ std::string logPath(const std::string& fixture);
 std::string readLog(const std::string& fixture);
 bool waitForLog(const std::string& fixture, const std::string& text, DWORD timeoutMs);
 
+// The system's text for code, and a text, without the line break at its end.
+std::string systemText(DWORD code);
+std::string withoutLineBreak(std::string text);
+
 } // namespace service

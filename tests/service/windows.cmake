@@ -38,6 +38,11 @@ kestrel_service_fixture(plain_entry PlainEntry SETTINGS "service-manual-start=1"
 kestrel_service_fixture(from_command_line FromCommandLine SETTINGS "service-name-from-command-line=1" "service-manual-start=0"
                         "service-description=Configured description")
 kestrel_service_fixture(unnamed Unnamed SETTINGS "service-name=" SCRIPT args)
+# The optional recovery settings.
+kestrel_service_fixture(restarts Restarts SETTINGS "service-manual-start=1" "service-restart-on-failure=1"
+                        "service-restart-delay=5" "service-failure-reset=3600")
+kestrel_service_fixture(delayed Delayed SETTINGS "service-manual-start=0" "service-delayed-auto-start=1"
+                        "service-description=Starts late")
 
 # Running. Main prints what it received and waits to be stopped.
 set(reportScript args thread-name "properties kestrel.service")
@@ -85,3 +90,40 @@ target_link_libraries(kestrel_no_event_source_service PRIVATE kestrel_service)
 target_link_options(kestrel_no_event_source_service PRIVATE -static)
 set_target_properties(kestrel_no_event_source_service PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${serviceBinary})
 add_dependencies(kestrel_service_tests kestrel_no_event_source_service)
+
+# Figures for bench/service_bench.sh; not part of the default build: a
+# Kestrel service and the driver, which is also the bare service it is
+# measured against. Both run the same scripted main on the stand-in VM.
+set(serviceBenchMarker "Z:${serviceBinary}/bench/main-running")
+kestrel_standin_settings(serviceBench "${serviceClassPrefix}.Bench"
+                         SCRIPT "write-file ${serviceBenchMarker} running" "wait never 120000")
+set(serviceBenchRc ${serviceBinary}/rc/bench.rc)
+kestrel_fixture_rc(${serviceBenchRc} MAIN_CLASS "${serviceClassPrefix}.Bench"
+                   SETTINGS ${serviceBench} "service-name=KestrelBench-${serviceArch}" "service-manual-start=1"
+                            "stop-service-by-system-exit=1")
+kestrel_add_launcher(service_bench ${serviceBenchRc})
+add_dependencies(service_bench kestrel_standin_jvm)
+set_target_properties(service_bench PROPERTIES EXCLUDE_FROM_ALL TRUE OUTPUT_NAME bench
+                    RUNTIME_OUTPUT_DIRECTORY ${serviceBinary}/bench)
+add_executable(kestrel_service_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/service_bench.cpp)
+target_link_libraries(kestrel_service_bench PRIVATE kestrel_jni advapi32)
+target_link_options(kestrel_service_bench PRIVATE -static)
+target_compile_definitions(kestrel_service_bench PRIVATE
+  KESTREL_BENCH_LAUNCHER="Z:${serviceBinary}/bench/bench.exe"
+  KESTREL_BENCH_JVM="${serviceBench_JVM}"
+  KESTREL_BENCH_CLASSES="${serviceBench_CLASSES}"
+  KESTREL_BENCH_CLASS="${serviceClassPrefix}.Bench"
+  KESTREL_BENCH_MARKER="${serviceBenchMarker}"
+  KESTREL_BENCH_ARCH="${serviceArch}")
+add_dependencies(kestrel_service_bench service_bench kestrel_standin_jvm)
+set_target_properties(kestrel_service_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${serviceBinary})
+add_executable(kestrel_service_bench_gui WIN32 EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/service_bench.cpp)
+target_compile_definitions(kestrel_service_bench_gui PRIVATE KESTREL_BENCH_GUI
+  KESTREL_BENCH_JVM="${serviceBench_JVM}"
+  KESTREL_BENCH_CLASSES="${serviceBench_CLASSES}"
+  KESTREL_BENCH_CLASS="${serviceClassPrefix}.Bench"
+  KESTREL_BENCH_ARCH="${serviceArch}")
+target_link_libraries(kestrel_service_bench_gui PRIVATE kestrel_jni user32 gdi32 advapi32)
+target_link_options(kestrel_service_bench_gui PRIVATE -static -mwindows)
+set_target_properties(kestrel_service_bench_gui PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${serviceBinary})
+add_dependencies(kestrel_service_bench kestrel_service_bench_gui)

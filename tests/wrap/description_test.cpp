@@ -96,6 +96,11 @@ const ValueCase valueCases[] = {
     {"message-file-access", "%d", nullptr, "only %s and %% may appear in a message"},
     {"message-no-java", "Kein Java: %s", nullptr, "this message takes no %s"},
     {"jvm-options", "-Dx=%s", "-Dx=%s", nullptr},
+    {"service-restart-on-failure", "yes", "1", nullptr},
+    {"service-restart-delay", "86400", "86400", nullptr},
+    {"service-restart-delay", "86401", nullptr, "86401 is out of range (0 to 86400)"},
+    {"service-failure-reset", "-5", nullptr, "-5 is out of range (0 to 31536000)"},
+    {"service-delayed-auto-start", "later", nullptr, "'later' is not a boolean (use true or false)"},
 };
 
 TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
@@ -116,7 +121,7 @@ TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
 }
 
 TEST(DescriptionKeys, EveryConfigurationAndMessageIdHasOneKey) {
-    for (int id = 1024; id <= 1920; id += 16) {
+    for (int id = 1024; id <= 2000; id += 16) {
         int keys = 0;
         for (const KeyInfo& key : descriptionKeys()) keys += key.id == id ? 1 : 0;
         EXPECT_EQ(keys, 1) << id;
