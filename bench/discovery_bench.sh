@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runtime search and class path scan against bare registry and directory
-# walks, under Wine. Prints figures only.
+# Runtime search (50 registered versions; 30 runtimes of today's installers)
+# and class path scan against bare registry and directory walks, under Wine.
+# Prints figures only.
 #   bench/discovery_bench.sh [i686|x86_64]   (after scripts/build.sh --tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."

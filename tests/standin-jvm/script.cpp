@@ -216,6 +216,15 @@ Flow runStep(Thread& thread, const Call& call, const Step& step) {
         if (size > 0) value.resize(GetEnvironmentVariableW(name.c_str(), &value[0], size));
         println(standardOut(), thread,
                 fromUtf8(step.rest + "=") + (size > 0 ? std::u16string(value.begin(), value.end()) : u"null"));
+    } else if (c == "load-library") {
+        // What native code of the application gets when it loads a DLL by
+        // its name alone, as code that uses jawt.dll does; it stays loaded.
+        HMODULE module = LoadLibraryA(step.rest.c_str());
+        std::wstring path(MAX_PATH, L'\0');
+        DWORD length = module != nullptr ? GetModuleFileNameW(module, &path[0], MAX_PATH) : 0;
+        path.resize(length < MAX_PATH ? length : 0);
+        println(standardOut(), thread,
+                fromUtf8(step.rest + "=") + (module != nullptr ? std::u16string(path.begin(), path.end()) : u"null"));
     } else if (c == "properties") {
         for (const auto& entry : propertiesWithPrefix(step.rest))
             if (!thread.pending) println(standardOut(), thread, fromUtf8(entry.first + "=" + entry.second));
@@ -287,6 +296,7 @@ const Syntax syntax[] = {
     {"vm-message", 0, false},   {"write-file", 1, false}, {"thread", 0, true},    {"daemon-thread", 0, true},
     {"if-arg", 1, true},        {"repeat", 1, true},     {"signal", 1, false},    {"wait", 2, false},
     {"throw", 0, false},        {"return", 0, false},    {"window", 0, false},
+    {"load-library", 1, false},
 };
 
 }  // namespace

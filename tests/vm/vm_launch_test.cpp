@@ -168,6 +168,42 @@ TEST(VmLaunch, PathGainsTheLibrarysAncestorsDeepestFirstAndTheLibraryLoadsAsWrit
     }
 }
 
+// A runtime whose jvm.dll imports runtime-dependency.dll from the runtime's bin
+// directory (as HotSpot's imports vcruntime140.dll), started from a current
+// directory holding DLLs of the same names that mark their loading. Without the
+// current directory taken out of the search, Windows looks there before PATH,
+// where the runtime's directories stand too.
+TEST(VmLaunch, DllsPlantedInTheCurrentDirectoryAreNeverLoaded) {
+    const std::string planted = e2e::scratchDirectory("planted-dll");
+    const std::string mark = planted + "\\planted-loaded.txt";
+    for (const char* name : {"runtime-dependency.dll", "late-dependency.dll"})
+        ASSERT_TRUE(CopyFileA((KESTREL_E2E_BINARY_DIR "\\planted\\" + std::string(name)).c_str(),
+                              (planted + "\\" + name).c_str(), FALSE));
+    // A planted DLL does load from the current directory by its name alone, and marks it.
+    char saved[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(sizeof saved, saved), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(planted.c_str()));
+    HMODULE module = LoadLibraryA("late-dependency.dll");
+    SetCurrentDirectoryA(saved);
+    ASSERT_NE(module, nullptr);
+    FreeLibrary(module);
+    ASSERT_EQ(probe::readFile(mark), planted + "\\late-dependency.dll\r\n");
+    ASSERT_TRUE(DeleteFileA(mark.c_str()));
+
+    DeleteFileA(KESTREL_VM_PLANTED_LOG);
+    {
+        e2e::Process launcher(e2e::fixturePath("planted_dll"), "", planted.c_str());
+        EXPECT_EQ(launcher.exitCode(), 0u);
+    }
+    // The VM's dependency came from the runtime, and the application's later
+    // load by name still finds the runtime's bin directory.
+    const std::string bin = KESTREL_E2E_BINARY_DIR "\\dependent-runtime\\bin\\";
+    EXPECT_EQ(probe::readFile(KESTREL_VM_PLANTED_LOG), "user.dir=" + planted + "\r\nruntime-dependency.dll=" + bin +
+                                                            "runtime-dependency.dll\r\nlate-dependency.dll=" + bin +
+                                                            "late-dependency.dll\r\n");
+    EXPECT_EQ(GetFileAttributesA(mark.c_str()), INVALID_FILE_ATTRIBUTES) << probe::readFile(mark);
+}
+
 TEST(VmLaunch, SystemExitEndsWithItsStatusAfterStartingTheCleanupAndReleasingTheMutex) {
     const std::string directory = e2e::fixtureDirectory("exit_3");
     ASSERT_TRUE(waitUntil(hasNoSubdirectory, directory)) << "left over from an earlier run";

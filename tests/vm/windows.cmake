@@ -42,6 +42,41 @@ file(STRINGS ${CMAKE_SOURCE_DIR}/resources/defaults.rc defaultOrderLine REGEX "^
 string(REGEX REPLACE "^    1120 \"([0-9]*)\".*" "\\1" defaultOrder "${defaultOrderLine}")
 kestrel_fixture_launcher(vm default_search DefaultSearch SETTINGS "jvm-paths=" "jre-search-order=${defaultOrder}")
 
+# A runtime whose jvm.dll needs a DLL of the runtime's bin directory, as
+# HotSpot's needs vcruntime140.dll, with the stand-in as its VM; and planted
+# copies of that DLL and of one the application loads later by its name, which
+# the test puts in the launcher's current directory (each marks its loading).
+set(dependentRuntime ${vmBinary}/dependent-runtime)
+set(plantedDir ${vmBinary}/planted)
+foreach(kind runtime planted)
+  add_library(kestrel_vm_${kind}_dependency SHARED ${vmDir}/vm_dependency.cpp)
+  set_target_properties(kestrel_vm_${kind}_dependency PROPERTIES OUTPUT_NAME runtime-dependency PREFIX ""
+    ARCHIVE_OUTPUT_DIRECTORY ${vmBinary}/${kind}-dependency-lib)
+  target_link_options(kestrel_vm_${kind}_dependency PRIVATE -static)
+endforeach()
+set_target_properties(kestrel_vm_runtime_dependency PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dependentRuntime}/bin)
+set_target_properties(kestrel_vm_planted_dependency PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${plantedDir})
+target_compile_definitions(kestrel_vm_planted_dependency PRIVATE KESTREL_PLANTED)
+add_library(kestrel_vm_dependent_jvm SHARED ${vmDir}/dependent_vm.cpp)
+set_target_properties(kestrel_vm_dependent_jvm PROPERTIES
+  OUTPUT_NAME jvm PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${dependentRuntime}/bin/server
+  ARCHIVE_OUTPUT_DIRECTORY ${vmBinary}/dependent-jvm-lib)
+target_compile_definitions(kestrel_vm_dependent_jvm PRIVATE _JNI_IMPLEMENTATION_)
+target_link_libraries(kestrel_vm_dependent_jvm PRIVATE kestrel_jni kestrel_vm_runtime_dependency)
+target_link_options(kestrel_vm_dependent_jvm PRIVATE -static -Wl,--kill-at)
+set(dependentCopies ${dependentRuntime}/bin/server/standin-vm.dll ${dependentRuntime}/bin/late-dependency.dll
+    ${plantedDir}/late-dependency.dll)
+add_custom_command(OUTPUT ${dependentCopies}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrel_standin_jvm> ${dependentRuntime}/bin/server/standin-vm.dll
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrel_vm_runtime_dependency> ${dependentRuntime}/bin/late-dependency.dll
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrel_vm_planted_dependency> ${plantedDir}/late-dependency.dll
+  DEPENDS kestrel_standin_jvm kestrel_vm_runtime_dependency kestrel_vm_planted_dependency)
+add_custom_target(kestrel_vm_dependent_runtime DEPENDS ${dependentCopies} kestrel_vm_dependent_jvm)
+set(plantedLog "Z:${vmBinary}/planted-out.log")
+kestrel_fixture_launcher(vm planted_dll PlantedDll
+  SCRIPT "property user.dir" "load-library runtime-dependency.dll" "load-library late-dependency.dll"
+  SETTINGS "jvm-paths=Z:${dependentRuntime}/bin/server/jvm.dll" "stdout-mode=1" "stdout-file=${plantedLog}")
+
 kestrel_windows_path(vmFixtureDirWindows ${vmFixtureDir})
 kestrel_windows_path(vmBinaryWindows ${vmBinary})
 add_executable(kestrel_vm_tests ${vmDir}/vm_launch_test.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
@@ -55,9 +90,10 @@ target_compile_definitions(kestrel_vm_tests PRIVATE
   KESTREL_E2E_RIG_DIR="${KESTREL_RIG_DIR}"
   KESTREL_VM_STANDIN="Z:${CMAKE_BINARY_DIR}/tests/standin-jvm/jvm.dll"
   KESTREL_VM_LOG="${vmLog}"
+  KESTREL_VM_PLANTED_LOG="${plantedLog}"
   KESTREL_VM_BINARY="Z:${vmBinary}")
 get_property(vmFixtures GLOBAL PROPERTY KESTREL_FIXTURES_vm)
-add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_vm_create_only kestrel_standin_jvm)
+add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_vm_create_only kestrel_standin_jvm kestrel_vm_dependent_runtime)
 set_target_properties(kestrel_vm_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
 kestrel_wine_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
