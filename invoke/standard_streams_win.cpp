@@ -44,10 +44,11 @@ bool setUpStandardStreams(JNIEnv* env) {
         outputPipe = createOutputPipe();
         if (outputPipe == INVALID_HANDLE_VALUE) dropCapture();
     }
-    // A capture that cannot be attached is given up without a message.
-    errorsEnabled = false;
+    // A capture that cannot be attached is given up without a message: from
+    // this thread only, while the pipe's reader or a stop request may report.
+    setErrorsEnabled(false);
     bool attached = redirect(env, captureRedirection(config.stdoutMode, config.stderrMode, isWin9x, outputPipeName));
-    errorsEnabled = true;
+    setErrorsEnabled(true);
     if (!attached) {
         if (outputPipe != INVALID_HANDLE_VALUE) CloseHandle(outputPipe);
         outputPipe = INVALID_HANDLE_VALUE;
