@@ -223,6 +223,44 @@ TEST_F(ClassPath, HugeClassPathsAndOptions) {
     EXPECT_EQ(build("", std::string(100000, 'd')), option(std::string(100000, 'd')));
 }
 
+BOOL WINAPI failingFileInformation(HANDLE, LPBY_HANDLE_FILE_INFORMATION) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+BOOL WINAPI emptyFileInformation(HANDLE, LPBY_HANDLE_FILE_INFORMATION information) {
+    *information = {};
+    return TRUE;
+}
+
+bool operator==(const DirectoryIdentity& a, const DirectoryIdentity& b) {
+    return a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
+}
+
+// A call that fails fills nothing: nothing of its record may be taken.
+TEST(DirectoryIdentity, IsWrittenOnlyWhenItWasRead) {
+    TempTree tree;
+    std::string directory = tree.directory("dir");
+    DirectoryIdentity real = {};
+    ASSERT_TRUE(readDirectoryIdentity(directory.c_str(), &real));
+    DirectoryIdentity again = {};
+    ASSERT_TRUE(readDirectoryIdentity((directory + "\\.").c_str(), &again));
+    EXPECT_TRUE(again == real);
+
+    const DirectoryIdentity mark = {0x5eed1, 0x5eed2, 0x5eed3};
+    for (auto call : {failingFileInformation, emptyFileInformation}) {
+        readFileInformation = call;
+        DirectoryIdentity identity = mark;
+        EXPECT_FALSE(readDirectoryIdentity(directory.c_str(), &identity));
+        EXPECT_TRUE(identity == mark) << "volume " << identity.volume << ", index " << identity.indexHigh << ":"
+                                      << identity.indexLow;
+    }
+    readFileInformation = GetFileInformationByHandle;
+    DirectoryIdentity missing = mark;
+    EXPECT_FALSE(readDirectoryIdentity(tree.path("missing").c_str(), &missing));
+    EXPECT_TRUE(missing == mark);
+}
+
 TEST(ClassifyPath, Kinds) {
     TempTree tree;
     EXPECT_EQ(classifyPath(tree.directory("dir").c_str()), 1);
