@@ -10,6 +10,7 @@
 #include "util/handle_win.h"
 
 DirectorySearchCalls directorySearchCalls = {FindFirstFileA, FindNextFileA};
+DWORD(WINAPI* readFileAttributes)(LPCSTR path) = GetFileAttributesA;
 BOOL(WINAPI* readFileInformation)(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) = GetFileInformationByHandle;
 
 namespace {
@@ -184,7 +185,7 @@ bool readDirectoryIdentity(const char* directory, DirectoryIdentity* identity) {
 
 int classifyPath(const char* entry) {
     if (strchr(entry, '%') != nullptr) return 0;
-    DWORD attributes = GetFileAttributesA(entry);
+    DWORD attributes = readFileAttributes(entry);
     if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
 }
@@ -200,14 +201,26 @@ bool appendArchivesInDirectory(GrowableString* list, char* directory) {
     return ok;
 }
 
+int countClassPathEntries(const char* classPath) {
+    int count = 0;
+    for (const char* c = classPath; *c != '\0'; ++c) {
+        if (*c != ';' && (c == classPath || c[-1] == ';')) ++count;
+    }
+    return count;
+}
+
 bool buildClassPathOption() {
     GrowableString options{};
     GrowableString list{};
     bool ok = appendString(&options, launcherConfig.jvmOptions) || reportOutOfMemory();
+    // The files that extraction has just handled are not looked up again: one
+    // file query per carried JAR at a warm start, not two.
+    int firstKnownFile = countClassPathEntries(launcherConfig.classPath) - launcherConfig.classPathExtractedFiles;
+    launcherConfig.classPathExtractedFiles = 0;
     char* cursor = nullptr;
     char* entry = nullptr;
-    while (ok && (entry = nextToken(launcherConfig.classPath, ";", &cursor)) != nullptr) {
-        int kind = classifyPath(entry);
+    for (int index = 0; ok && (entry = nextToken(launcherConfig.classPath, ";", &cursor)) != nullptr; ++index) {
+        int kind = index >= firstKnownFile ? 0 : classifyPath(entry);
         if (!appendString(&list, entry) || !appendString(&list, ";")) {
             ok = reportOutOfMemory();
         } else if (kind == 1) {
