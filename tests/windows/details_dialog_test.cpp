@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -63,7 +64,7 @@ private:
     }
 
     std::thread shower_;
-    volatile bool returned_ = false;
+    std::atomic<bool> returned_{false};
     HWND dialog_ = nullptr;
 };
 
