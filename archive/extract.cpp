@@ -124,7 +124,11 @@ WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
 }
 
 // Handles every entry and collects their paths; false when extraction stopped.
-bool extractEntries(ArchiveReader* reader, GrowableString* extractionList) {
+// knownFiles counts the paths at the end of the list that are files for sure
+// and class path entries of their own (no ';' in them): an up-to-date file
+// passed a test that no directory passes, a written one was just made. A kept
+// name may be anything, and the count starts again after it.
+bool extractEntries(ArchiveReader* reader, GrowableString* extractionList, int* knownFiles) {
     ArchiveEntry entry;
     for (;;) {
         ArchiveStep step = nextArchiveEntry(reader, &entry);
@@ -140,10 +144,15 @@ bool extractEntries(ArchiveReader* reader, GrowableString* extractionList) {
         // Always fits: extractDir and a safe name are both bounded.
         char path[entryPathSize];
         entryPath(extractDir, entry.name, path, sizeof path);
-        appendString(extractionList, path);
-        appendString(extractionList, ";");
-        if (isUpToDate(path, entry)) continue;
-        if (writeEntry(path, entry) == WriteOutcome::failed) return false;
+        bool oneEntry = appendString(extractionList, path) && appendString(extractionList, ";") &&
+                        strchr(path, ';') == nullptr;
+        if (isUpToDate(path, entry)) {
+            *knownFiles = oneEntry ? *knownFiles + 1 : 0;
+            continue;
+        }
+        WriteOutcome outcome = writeEntry(path, entry);
+        if (outcome == WriteOutcome::failed) return false;
+        *knownFiles = oneEntry && outcome == WriteOutcome::written ? *knownFiles + 1 : 0;
     }
 }
 
@@ -164,6 +173,7 @@ void extractArchiveImage(const unsigned char* data, size_t size) {
     free(extractDir);
     extractDir = nullptr;
     archiveEntryCount = 0;
+    launcherConfig.classPathExtractedFiles = 0;
     ArchiveReader reader;
     if (!openArchive(data, size, &reader)) {
         reportDamagedArchive();
@@ -182,11 +192,13 @@ void extractArchiveImage(const unsigned char* data, size_t size) {
     if (launcherConfig.extractLocation != 0) CreateDirectoryA(extractDir, nullptr);
 
     GrowableString extractionList = {};
-    if (extractEntries(&reader, &extractionList)) {
+    int knownFiles = 0;
+    if (extractEntries(&reader, &extractionList, &knownFiles)) {
         char* composed = composeClassPath(launcherConfig.classPath, extractionList.buffer != nullptr ? extractionList.buffer : "");
         if (composed != nullptr) {
             free(launcherConfig.classPath);
             launcherConfig.classPath = composed;
+            launcherConfig.classPathExtractedFiles = knownFiles;
         }
     }
     free(extractionList.buffer);

@@ -72,6 +72,7 @@ void loadConfiguration() {
 
     loadText(&config.jvmPaths, jvmPathsId);
     loadText(&config.classPath, classPathId);
+    config.classPathExtractedFiles = 0;
     loadText(&config.jvmOptions, jvmOptionsId);
     loadText(&config.installSwitch, installSwitchId);
     loadText(&config.uninstallSwitch, uninstallSwitchId);

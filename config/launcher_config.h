@@ -83,6 +83,11 @@ struct LauncherConfig {
     char* jvmPaths;
     char* jvmOptions;
     char* classPath;
+    // How many entries at the end of classPath are files that extraction has
+    // just found up to date or written, so that class path assembly need not
+    // look at them again; 0 when none are known. Set with the class path it
+    // describes, taken by the one assembly that cuts it.
+    int classPathExtractedFiles;
     bool deleteExtractedFiles;
     int extractLocation;
     char* jreSearchOrder;

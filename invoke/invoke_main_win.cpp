@@ -17,7 +17,7 @@ namespace {
 bool setPropertiesAndCallMain(JNIEnv* env, int count, char** arguments) {
     LauncherPropertyTexts texts;
     SystemProperty rows[launcherPropertyLimit];
-    int rowCount = collectLauncherProperties(extractDir, &texts, rows);
+    int rowCount = collectLauncherProperties(extractDir, &texts, rows, launcherPropertyLimit);
     if (rowCount < 0 || !setSystemProperties(env, rows, rowCount)) return false;
     MainArguments mainArguments =
         composeMainArguments(launcherConfig.staticArguments, count, arguments, launcherConfig.appArguments);

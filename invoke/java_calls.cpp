@@ -38,18 +38,36 @@ jstring toJavaString(JNIEnv* env, const char* text) {
     return result;
 }
 
-bool setSystemProperty(JNIEnv* env, const char* key, const char* value) {
+bool setSystemProperty(JNIEnv* env, SystemPropertySetter* setter, const char* key, const char* value) {
     jstring javaKey = toJavaString(env, key);
-    if (!jniStepOk(env, javaKey, objectCreateMessage, "java/lang/String")) return false;
-    jstring javaValue = toJavaString(env, value);
-    if (!jniStepOk(env, javaValue, objectCreateMessage, "java/lang/String")) return false;
-    jclass system = env->FindClass("java/lang/System");
-    if (!jniStepOk(env, system, classLookupMessage, "java/lang/System")) return false;
-    jmethodID setProperty =
-        env->GetStaticMethodID(system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
-    if (!jniStepOk(env, setProperty, methodLookupMessage, "setProperty")) return false;
-    env->CallStaticObjectMethod(system, setProperty, javaKey, javaValue);
-    return jniCallOk(env, methodInvokeMessage, "setProperty");
+    jstring javaValue = nullptr;
+    bool ok = jniStepOk(env, javaKey, objectCreateMessage, "java/lang/String");
+    if (ok) {
+        javaValue = toJavaString(env, value);
+        ok = jniStepOk(env, javaValue, objectCreateMessage, "java/lang/String");
+    }
+    if (ok && setter->system == nullptr) {
+        setter->system = env->FindClass("java/lang/System");
+        ok = jniStepOk(env, setter->system, classLookupMessage, "java/lang/System");
+    }
+    if (ok && setter->setProperty == nullptr) {
+        setter->setProperty = env->GetStaticMethodID(setter->system, "setProperty",
+                                                     "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+        ok = jniStepOk(env, setter->setProperty, methodLookupMessage, "setProperty");
+    }
+    if (ok) {
+        jobject previous = env->CallStaticObjectMethod(setter->system, setter->setProperty, javaKey, javaValue);
+        ok = jniCallOk(env, methodInvokeMessage, "setProperty");
+        if (previous != nullptr) env->DeleteLocalRef(previous);
+    }
+    if (javaValue != nullptr) env->DeleteLocalRef(javaValue);
+    if (javaKey != nullptr) env->DeleteLocalRef(javaKey);
+    return ok;
+}
+
+void releaseSystemPropertySetter(JNIEnv* env, SystemPropertySetter* setter) {
+    if (setter->system != nullptr) env->DeleteLocalRef(setter->system);
+    *setter = {};
 }
 
 JNIEnv* attachStopperThread(JavaVM* vm) {

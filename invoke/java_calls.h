@@ -27,8 +27,18 @@ bool jniCallOk(JNIEnv* env, int messageId, const char* what, FailureReport repor
 // caller checks for an exception and for null.
 jstring toJavaString(JNIEnv* env, const char* text);
 
-// System.setProperty(key, value); reports its own failure.
-bool setSystemProperty(JNIEnv* env, const char* key, const char* value);
+// java.lang.System and its setProperty, looked up by the first call that
+// needs them and kept for the calls after it.
+struct SystemPropertySetter {
+    jclass system;
+    jmethodID setProperty;
+};
+
+// System.setProperty(key, value); reports its own failure. Frees the local
+// references it makes, so that any number of calls fit in one frame.
+bool setSystemProperty(JNIEnv* env, SystemPropertySetter* setter, const char* key, const char* value);
+// Lets go of the class reference and empties setter.
+void releaseSystemPropertySetter(JNIEnv* env, SystemPropertySetter* setter);
 
 // Attaches the calling thread as the stopper thread with the configured JNI
 // version. Null (reported with message 1712) when there is no VM or it refuses.

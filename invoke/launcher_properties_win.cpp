@@ -4,6 +4,7 @@
 
 #include "config/launcher_config.h"
 #include "service/service_state.h"
+#include "ui/internal_error.h"
 #include "ui/report.h"
 #include "util/module_path_win.h"
 
@@ -24,10 +25,13 @@ bool fits(DWORD length, DWORD size) { return length != 0 && length < size; }
 
 } // namespace
 
-int collectLauncherProperties(const char* extractDir, LauncherPropertyTexts* texts,
-                              SystemProperty rows[launcherPropertyLimit]) {
+int collectLauncherProperties(const char* extractDir, LauncherPropertyTexts* texts, SystemProperty* rows, int room) {
     int count = 0;
-    auto add = [&](const char* key, const char* value, bool optional) { rows[count++] = {key, value, optional}; };
+    bool overflowed = false;
+    auto add = [&](const char* key, const char* value, bool optional) {
+        if (count < room) rows[count++] = {key, value, optional};
+        else overflowed = true;
+    };
 
     DWORD size = sizeof texts->currentDirectory;
     if (!fits(GetCurrentDirectoryA(size, texts->currentDirectory), size)) {
@@ -56,6 +60,10 @@ int collectLauncherProperties(const char* extractDir, LauncherPropertyTexts* tex
         add("kestrel.service.name", launcherConfig.serviceName, false);
         add("kestrel.service.description", launcherConfig.serviceDescription, false);
         add("kestrel.service.starttype", launcherConfig.serviceManualStart ? "0" : "1", false);
+    }
+    if (overflowed) {
+        reportInternalError(InternalError::propertyRows, ERROR_INSUFFICIENT_BUFFER);
+        return -1;
     }
     return count;
 }

@@ -20,13 +20,22 @@ jobjectArray newStringArray(JNIEnv* env, const MainArguments& arguments) {
     jclass stringClass = env->FindClass("java/lang/String");
     if (!jniStepOk(env, stringClass, objectCreateMessage, "java/lang/String[]")) return nullptr;
     jobjectArray array = env->NewObjectArray(arguments.count, stringClass, nullptr);
+    env->DeleteLocalRef(stringClass);
     if (!jniStepOk(env, array, objectCreateMessage, "java/lang/String[]")) return nullptr;
+    // The calling thread never returns to Java, which would free its local
+    // references: each element's own is let go once the array holds it, or
+    // thousands of arguments would pile up in one frame.
     for (int i = 0; i < arguments.count; ++i) {
         const char* argument = arguments.texts != nullptr ? arguments.texts[i] : nullptr;
         jstring text = toJavaString(env, argument);
-        if (!jniStepOk(env, text, objectCreateMessage, "java/lang/String")) return nullptr;
-        env->SetObjectArrayElement(array, i, text);
-        if (!jniCallOk(env, stringArgumentMessage, argument)) return nullptr;
+        bool made = jniStepOk(env, text, objectCreateMessage, "java/lang/String");
+        if (made) env->SetObjectArrayElement(array, i, text);
+        bool stored = made && jniCallOk(env, stringArgumentMessage, argument);
+        if (text != nullptr) env->DeleteLocalRef(text);
+        if (!stored) {
+            env->DeleteLocalRef(array);
+            return nullptr;
+        }
     }
     return array;
 }

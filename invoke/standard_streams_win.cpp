@@ -7,6 +7,7 @@
 #include "invoke/stream_plan.h"
 #include "invoke/stream_redirection.h"
 #include "ui/capture_buffer.h"
+#include "ui/capture_pipe.h"
 #include "ui/captured_output.h"
 #include "ui/internal_error.h"
 #include "ui/report.h"
@@ -27,8 +28,10 @@ void dropCapture() {
 } // namespace
 
 DWORD WINAPI readOutputPipe(LPVOID pipe) {
-    if (!pumpOutputPipe(static_cast<HANDLE>(pipe), appendCapturedOutput) && capturedLength == 0)
-        reportInternalError(InternalError::pipeRead, GetLastError());
+    bool ended = pumpOutputPipe(static_cast<HANDLE>(pipe), appendCapturedOutput);
+    DWORD error = GetLastError();
+    // A failure report that ends the pipe makes the read fail: no error of its own.
+    if (!ended && capturedLength == 0 && !outputPipeFinishing) reportInternalError(InternalError::pipeRead, error);
     return 0;
 }
 
@@ -44,10 +47,11 @@ bool setUpStandardStreams(JNIEnv* env) {
         outputPipe = createOutputPipe();
         if (outputPipe == INVALID_HANDLE_VALUE) dropCapture();
     }
-    // A capture that cannot be attached is given up without a message.
-    errorsEnabled = false;
+    // A capture that cannot be attached is given up without a message: from
+    // this thread only, while the pipe's reader or a stop request may report.
+    setErrorsEnabled(false);
     bool attached = redirect(env, captureRedirection(config.stdoutMode, config.stderrMode, isWin9x, outputPipeName));
-    errorsEnabled = true;
+    setErrorsEnabled(true);
     if (!attached) {
         if (outputPipe != INVALID_HANDLE_VALUE) CloseHandle(outputPipe);
         outputPipe = INVALID_HANDLE_VALUE;

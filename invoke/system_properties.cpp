@@ -3,8 +3,12 @@
 #include "invoke/java_calls.h"
 
 bool setSystemProperties(JNIEnv* env, const SystemProperty* rows, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (!setSystemProperty(env, rows[i].key, rows[i].value) && !rows[i].optional) return false;
+    // One lookup of System.setProperty for every row.
+    SystemPropertySetter setter = {};
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) {
+        ok = setSystemProperty(env, &setter, rows[i].key, rows[i].value) || rows[i].optional;
     }
-    return true;
+    releaseSystemPropertySetter(env, &setter);
+    return ok;
 }

@@ -10,17 +10,12 @@
 #include "util/handle_win.h"
 
 DirectorySearchCalls directorySearchCalls = {FindFirstFileA, FindNextFileA};
+DWORD(WINAPI* readFileAttributes)(LPCSTR path) = GetFileAttributesA;
+BOOL(WINAPI* readFileInformation)(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) = GetFileInformationByHandle;
 
 namespace {
 
 constexpr char classPathOption[] = " \"-Djava.class.path=";
-
-// Where a directory lives: the same for every path that leads to it.
-struct DirectoryIdentity {
-    DWORD volume;
-    DWORD indexHigh;
-    DWORD indexLow;
-};
 
 bool sameDirectory(const DirectoryIdentity& a, const DirectoryIdentity& b) {
     return a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
@@ -28,17 +23,6 @@ bool sameDirectory(const DirectoryIdentity& a, const DirectoryIdentity& b) {
 
 bool isEmptySlot(const DirectoryIdentity& slot) {
     return slot.volume == 0 && slot.indexHigh == 0 && slot.indexLow == 0;
-}
-
-// False when the directory cannot be opened or tells nothing about itself.
-bool readIdentity(const char* directory, DirectoryIdentity* identity) {
-    HeldFile handle(CreateFileA(directory, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.held()) return false;
-    BY_HANDLE_FILE_INFORMATION information;
-    BOOL read = GetFileInformationByHandle(handle.get(), &information);
-    *identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
-    return read && !isEmptySlot(*identity);
 }
 
 // The link targets one scan has entered: an open-addressing hash set whose
@@ -101,7 +85,7 @@ bool levelIs(ScanLevel* level, GrowableString* path, const DirectoryIdentity& id
     if (!level->identityRead) {
         char cut = path->buffer[level->pathLength];
         path->buffer[level->pathLength] = '\0';
-        level->identityKnown = readIdentity(path->buffer, &level->identity);
+        level->identityKnown = readDirectoryIdentity(path->buffer, &level->identity);
         path->buffer[level->pathLength] = cut;
         level->identityRead = true;
     }
@@ -114,7 +98,7 @@ bool levelIs(ScanLevel* level, GrowableString* path, const DirectoryIdentity& id
 // directories cannot loop and cost nothing here.
 bool shouldFollowLink(ScanLevel* level, GrowableString* path, VisitedDirectories* visited) {
     DirectoryIdentity identity;
-    if (!readIdentity(path->buffer, &identity)) return true;
+    if (!readDirectoryIdentity(path->buffer, &identity)) return true;
     for (ScanLevel* ancestor = level; ancestor != nullptr; ancestor = ancestor->parent) {
         if (levelIs(ancestor, path, identity)) return false;
     }
@@ -186,9 +170,22 @@ bool scanDirectory(GrowableString* list, GrowableString* path, ScanLevel* parent
 
 } // namespace
 
+bool readDirectoryIdentity(const char* directory, DirectoryIdentity* identity) {
+    HeldFile handle(CreateFileA(directory, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.held()) return false;
+    // A failed call leaves the record as it was: nothing of it is read then.
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!readFileInformation(handle.get(), &information)) return false;
+    DirectoryIdentity read = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    if (isEmptySlot(read)) return false;
+    *identity = read;
+    return true;
+}
+
 int classifyPath(const char* entry) {
     if (strchr(entry, '%') != nullptr) return 0;
-    DWORD attributes = GetFileAttributesA(entry);
+    DWORD attributes = readFileAttributes(entry);
     if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
 }
@@ -204,14 +201,26 @@ bool appendArchivesInDirectory(GrowableString* list, char* directory) {
     return ok;
 }
 
+int countClassPathEntries(const char* classPath) {
+    int count = 0;
+    for (const char* c = classPath; *c != '\0'; ++c) {
+        if (*c != ';' && (c == classPath || c[-1] == ';')) ++count;
+    }
+    return count;
+}
+
 bool buildClassPathOption() {
     GrowableString options{};
     GrowableString list{};
     bool ok = appendString(&options, launcherConfig.jvmOptions) || reportOutOfMemory();
+    // The files that extraction has just handled are not looked up again: one
+    // file query per carried JAR at a warm start, not two.
+    int firstKnownFile = countClassPathEntries(launcherConfig.classPath) - launcherConfig.classPathExtractedFiles;
+    launcherConfig.classPathExtractedFiles = 0;
     char* cursor = nullptr;
     char* entry = nullptr;
-    while (ok && (entry = nextToken(launcherConfig.classPath, ";", &cursor)) != nullptr) {
-        int kind = classifyPath(entry);
+    for (int index = 0; ok && (entry = nextToken(launcherConfig.classPath, ";", &cursor)) != nullptr; ++index) {
+        int kind = index >= firstKnownFile ? 0 : classifyPath(entry);
         if (!appendString(&list, entry) || !appendString(&list, ";")) {
             ok = reportOutOfMemory();
         } else if (kind == 1) {

@@ -5,6 +5,8 @@
 // Appends " \"-Djava.class.path=...\"" to launcherConfig.jvmOptions, listing
 // every classPath entry and the .jar and .zip files below each directory
 // entry, then expands the %NAME% references of the whole option string
-// (JAVA_HOME: registryJavaHome). Cuts launcherConfig.classPath in place. A
-// failed directory scan has been reported; jvmOptions is then unchanged.
+// (JAVA_HOME: registryJavaHome). Cuts launcherConfig.classPath in place. The
+// last launcherConfig.classPathExtractedFiles entries are taken as files
+// without a look (and the count goes back to 0). A failed directory scan has
+// been reported; jvmOptions is then unchanged.
 bool buildClassPathOption();

@@ -14,8 +14,8 @@ bool appendLibraryDirectories(char* path, size_t size, const char* libraryPath) 
     size_t end = length;
     if (end > 0 && path[end - 1] != ';') path[end++] = ';';
     // Walk back from the last character to the second: each separator ends an
-    // ancestor directory.
-    for (size_t i = libraryLength - 1; i >= 1; --i) {
+    // ancestor directory. An empty or one-character text has none.
+    for (size_t i = libraryLength; i-- > 1;) {
         char c = libraryPath[i];
         if (c != '\\' && c != '/') continue;
         for (size_t j = 0; j < i; ++j) path[end++] = libraryPath[j] == '/' ? '\\' : libraryPath[j];

@@ -9,6 +9,7 @@ packages=(
   xvfb xauth x11-apps imagemagick
   libgtest-dev googletest
   openjdk-17-jdk-headless
+  clang
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 HANDLE outputPipe = INVALID_HANDLE_VALUE;
 HANDLE pipeReaderThread = nullptr;
+std::atomic<bool> outputPipeFinishing{false};
 
 void finishOutputPipe() {
     if (outputPipe == INVALID_HANDLE_VALUE) return;
@@ -13,8 +14,14 @@ void finishOutputPipe() {
         if (!PeekNamedPipe(outputPipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) break;
         Sleep(10);
     }
-    // Closing ends the reader's pending read.
-    CloseHandle(outputPipe);
+    // Disconnecting ends the reader's pending read and fails every later one;
+    // the handle stays valid until the reader has ended. Closed earlier, its
+    // value could go to an object opened meanwhile, which the reader's next
+    // read would then read.
+    outputPipeFinishing = true;
+    DisconnectNamedPipe(outputPipe);
     if (pipeReaderThread != nullptr) WaitForSingleObject(pipeReaderThread, INFINITE);
+    CloseHandle(outputPipe);
     outputPipe = INVALID_HANDLE_VALUE;
+    outputPipeFinishing = false;
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 // The output pipe's handles: stream redirection fills them, and the failure
 // report ends the pipe before it reads the capture buffer.
 
@@ -9,7 +11,11 @@
 // none, and the thread that reads it.
 extern HANDLE outputPipe;
 extern HANDLE pipeReaderThread;
+// True while finishOutputPipe ends the pipe: the reader's failing read is
+// then the end it was asked for, not an error to report.
+extern std::atomic<bool> outputPipeFinishing;
 
-// Closes outputPipe and waits for its reader to end, so that everything the
-// reader received has been passed on. Does nothing without a pipe.
+// Cuts outputPipe off from the application, waits for its reader to end, so
+// that everything the reader received has been passed on, and only then
+// closes it. Does nothing without a pipe.
 void finishOutputPipe();

@@ -12,10 +12,10 @@ constexpr const char* internalErrorTexts[] = {
     "Internal error RC0000025", "Internal error RC0000026", "Internal error RC0000030",
     "Internal error RC0000031", "Internal error RC0000040", "Internal error RC0000042",
     "Internal error RC0000050", "Internal error RC000003",  "Internal error RC000004",
-    "Internal error RC000005",
+    "Internal error RC000005",  "Internal error RC0000060",
 };
 static_assert(sizeof internalErrorTexts / sizeof internalErrorTexts[0] ==
-                  static_cast<size_t>(InternalError::workerStart) + 1,
+                  static_cast<size_t>(InternalError::propertyRows) + 1,
               "one text per internal error");
 
 } // namespace

@@ -21,6 +21,7 @@ enum class InternalError {
     dispatcherStart,   // the service control dispatcher can't be started
     stopEvent,         // the service's stop event can't be created
     workerStart,       // the service's worker thread can't be started
+    propertyRows,      // the launcher's system properties do not fit their table
 };
 
 // Reports which with the system's text for error; never fails visibly.

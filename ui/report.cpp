@@ -5,9 +5,30 @@
 #include "service/service_state.h"
 
 HANDLE eventSource = nullptr;
-bool errorsEnabled = true;
 
 namespace {
+
+// The thread-local slot that holds a non-zero value while the thread's errors
+// are off; a thread that never touched it reads 0, errors on. Made by the
+// first thread that turns its errors off: until then every thread reports.
+constexpr DWORD noSlot = TLS_OUT_OF_INDEXES;
+volatile LONG errorsOffSlot = static_cast<LONG>(noSlot);
+
+DWORD errorsOffSlotIndex() {
+    return static_cast<DWORD>(InterlockedCompareExchange(&errorsOffSlot, 0, 0));
+}
+
+DWORD makeErrorsOffSlot() {
+    DWORD slot = errorsOffSlotIndex();
+    if (slot != noSlot) return slot;
+    DWORD made = TlsAlloc();
+    if (made == noSlot) return noSlot;
+    LONG previous = InterlockedCompareExchange(&errorsOffSlot, static_cast<LONG>(made), static_cast<LONG>(noSlot));
+    if (previous == static_cast<LONG>(noSlot)) return made;
+    // Another thread made it first.
+    TlsFree(made);
+    return static_cast<DWORD>(previous);
+}
 
 constexpr DWORD informationEventId = 0x40000001;
 constexpr DWORD errorEventId = 0xC0000002;
@@ -21,6 +42,22 @@ void systemErrorText(DWORD code, char* buffer, DWORD size) {
 }
 
 } // namespace
+
+void setErrorsEnabled(bool enabled) {
+    DWORD slot = enabled ? errorsOffSlotIndex() : makeErrorsOffSlot();
+    // Without a slot errors stay on: a report too many, never one lost.
+    if (slot != noSlot) TlsSetValue(slot, enabled ? nullptr : reinterpret_cast<void*>(1));
+}
+
+bool errorsEnabled() {
+    DWORD slot = errorsOffSlotIndex();
+    if (slot == noSlot) return true;
+    // TlsGetValue sets the last error, which the caller may be about to report.
+    DWORD error = GetLastError();
+    bool off = TlsGetValue(slot) != nullptr;
+    SetLastError(error);
+    return !off;
+}
 
 void emitMessage(MessageKind kind, const char* text) {
     bool information = kind == MessageKind::information;
@@ -45,7 +82,7 @@ void reportInfo(const char* format, ...) {
 }
 
 void reportError(const char* format, ...) {
-    if (!errorsEnabled) return;
+    if (!errorsEnabled()) return;
     char text[reportBufferSize];
     va_list arguments;
     va_start(arguments, format);
@@ -59,14 +96,14 @@ void reportLastError() {
 }
 
 void reportErrorCode(DWORD code) {
-    if (!errorsEnabled) return;
+    if (!errorsEnabled()) return;
     char text[reportBufferSize];
     systemErrorText(code, text, sizeof text);
     emitMessage(MessageKind::error, text);
 }
 
 void reportSystemError(DWORD error, const char* format, ...) {
-    if (!errorsEnabled) return;
+    if (!errorsEnabled()) return;
     char reason[4000];
     systemErrorText(error, reason, sizeof reason);
     char message[4096];

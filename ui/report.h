@@ -11,10 +11,16 @@
 enum class MessageKind { information, error };
 
 extern HANDLE eventSource;
-extern bool errorsEnabled;
 extern HWND detailsDialogWindow;
 // The module whose resources hold dialog 101; start-up stores its instance here.
 extern HINSTANCE moduleInstance;
+
+// Error reports are on for every thread until it turns its own off, as
+// stream redirection does while it tries a capture that may fail without a
+// message; what other threads report meanwhile still goes out. Information
+// is never held back.
+void setErrorsEnabled(bool enabled);
+bool errorsEnabled();
 
 void emitMessage(MessageKind kind, const char* text);
 void reportInfo(const char* format, ...) KESTREL_PRINTF(1, 2);

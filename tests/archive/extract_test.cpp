@@ -102,6 +102,8 @@ TEST_F(Extraction, WritesIntoTheDirectoryOfEachLocation) {
         // path as on disk.
         EXPECT_EQ(std::string(launcherConfig.classPath), "KLV.jar;derby.jar;" + expectedDirectory + "\\\\first.jar;" +
                                                              expectedDirectory + "\\\\second.jar");
+        // Both were just written: class path assembly need not look at them.
+        EXPECT_EQ(launcherConfig.classPathExtractedFiles, 2);
         for (const TestEntry& entry : twoEntries) {
             EXPECT_EQ(readFile(file(entry)), entry.content) << entry.name;
             EXPECT_EQ(lastWriteTime(file(entry)), entry.time) << entry.name;
@@ -190,6 +192,7 @@ TEST_F(Extraction, LeavesUpToDateFilesAlone) {
         EXPECT_EQ(lastWriteTime(file(entry)), entry.time) << entry.name;
     }
     EXPECT_EQ(std::string(launcherConfig.classPath), classPath);
+    EXPECT_EQ(launcherConfig.classPathExtractedFiles, 2);
 }
 
 TEST_F(Extraction, RewritesFilesThatDifferByOneTickOrInSize) {
@@ -233,6 +236,25 @@ TEST_F(Extraction, KeepsAFileHeldOpenByAnotherProcess) {
     std::string directory = ".\\" + subdirectory_;
     EXPECT_EQ(std::string(launcherConfig.classPath),
               "KLV.jar;" + directory + "\\\\first.jar;" + directory + "\\\\second.jar");
+    // A kept name is not vouched for: the count starts again after it.
+    EXPECT_EQ(launcherConfig.classPathExtractedFiles, 1);
+}
+
+// A directory where an entry's file should be is kept like a held file, and
+// class path assembly looks at it as before; so it does at a name that holds
+// ';', which the class path splits.
+TEST_F(Extraction, VouchesOnlyForFilesThatAreClassPathEntriesOfTheirOwn) {
+    ASSERT_TRUE(CreateDirectoryA(directory().c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(file(twoEntries[1]).c_str(), nullptr));
+    EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
+    EXPECT_TRUE(directoryExists(file(twoEntries[1])));
+    EXPECT_EQ(launcherConfig.classPathExtractedFiles, 0);
+
+    configure(1, "KLV.jar");
+    const std::vector<TestEntry> entries = {twoEntries[0], {"\\semi;colon.jar", 7, "split"}, twoEntries[1]};
+    EXPECT_TRUE(extract(buildArchive(entries)).empty());
+    EXPECT_EQ(readFile(file(entries[1])), "split");
+    EXPECT_EQ(launcherConfig.classPathExtractedFiles, 1);
 }
 
 TEST_F(Extraction, StopsWithMessage1632WhenAFileCantBeCreated) {
@@ -244,6 +266,7 @@ TEST_F(Extraction, StopsWithMessage1632WhenAFileCantBeCreated) {
     EXPECT_TRUE(startsWith(messages[0], writeFailure + (".\\" + subdirectory_ + "\\\\first.jar") + "\n\nReason: "))
         << messages[0];
     EXPECT_STREQ(launcherConfig.classPath, "KLV.jar;derby.jar");
+    EXPECT_EQ(launcherConfig.classPathExtractedFiles, 0);
     EXPECT_EQ(archiveEntryCount, 2);
     ASSERT_NE(extractDir, nullptr);
     EXPECT_EQ(std::string(extractDir), ".\\" + subdirectory_);

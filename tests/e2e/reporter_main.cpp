@@ -38,11 +38,11 @@ DWORD WINAPI serviceReports(void*) {
     reportError("Error accessing file/directory: %s", "C:\\50%d\\x");
     reportSystemError(ERROR_FILE_NOT_FOUND, "Internal error RC%06d", 3);
     showDetailsDialog("first line\r\nsecond line", "Error invoking method: %s", "main");
-    errorsEnabled = false;
+    setErrorsEnabled(false);
     reportError("dropped error");
     reportSystemError(ERROR_FILE_NOT_FOUND, "dropped system error");
     reportInfo("information while errors are off");
-    errorsEnabled = true;
+    setErrorsEnabled(true);
     return 0;
 }
 

@@ -43,6 +43,9 @@ public class ContractApp {
             case "arguments":
                 System.out.println(describe(args));
                 break;
+            case "count":
+                System.out.println(args.length + " arguments, the last " + args[args.length - 1]);
+                break;
             case "streams":
                 System.out.println("out1");
                 System.err.println("err1");

@@ -467,6 +467,33 @@ void argumentsScenario() {
     checkEqual(readFile(out), "arguments|b c|x|\\u00e9t\\u00e9\nno arguments\n", "arguments seen by Java");
 }
 
+// HotSpot's -Xcheck:jni counts the local references that the native code
+// of a thread holds and warns through the vfprintf hook ("WARNING: JNI local
+// refs: N, exceeds capacity: M") once they pass the frame's capacity (32 here).
+// The launcher builds the argument array and sets the properties in a loop on
+// a thread whose references are never freed by a return to Java: each step
+// must let go of its own.
+void localReferencesScenario() {
+    if (createVm({"-Xcheck:jni"}) != JNI_OK) _exit(1);
+    std::string out = workPath("out.log");
+    redirectOut(out);
+    static std::vector<std::string> keys;
+    for (int i = 0; i < 200; ++i) keys.push_back("kestrel.property." + std::to_string(i));
+    std::vector<SystemProperty> rows;
+    for (const std::string& key : keys) rows.push_back({key.c_str(), "value", false});
+    check(setSystemProperties(jniEnv, rows.data(), static_cast<int>(rows.size())), "200 properties set");
+    constexpr int count = 5000;
+    MainArguments many{count, new char*[count]};
+    many.texts[0] = strdup("count");
+    for (int i = 1; i < count; ++i) many.texts[i] = strdup(("a" + std::to_string(i)).c_str());
+    check(runMain(jniEnv, appClass, many), "main with 5000 arguments");
+    check(runMain(jniEnv, appClass, arguments({"property", "kestrel.property.199"})), "property call");
+    checkEqual(readFile(out), "5000 arguments, the last a4999\nvalue\n", "what Java saw");
+    std::lock_guard<std::mutex> hold(vmOutputLock);
+    check(vmOutput.find("JNI local refs") == std::string::npos,
+          "local references within the frame's capacity, but HotSpot said: " + vmOutput.substr(0, 400));
+}
+
 void sharedLogScenario() {
     requireVm();
     std::string outName = workPath("shared.log");
@@ -616,6 +643,7 @@ int main(int argc, char** argv) {
         {"system-property", systemPropertyScenario},
         {"property-failures", propertyFailuresScenario},
         {"arguments", argumentsScenario},
+        {"local-references", localReferencesScenario},
         {"shared-log", sharedLogScenario},
         {"missing-directory", missingDirectoryScenario},
         {"pipe", pipeScenario},

@@ -21,7 +21,8 @@ if(EXISTS ${hotspotLibjvm} AND KESTREL_JAVAC)
 
   foreach(scenario exit-status unrecognized-option unrecognized-option-before-hooks main-throws missing-class missing-main destroy-waits
                    stopper-thread attach-versions request-exit
-                   request-exit-while-serving stop-call-while-serving abort no-vm system-property property-failures arguments shared-log missing-directory pipe
+                   request-exit-while-serving stop-call-while-serving abort no-vm system-property property-failures arguments
+                   local-references shared-log missing-directory pipe
                    both-captured log-and-capture)
     add_test(NAME hotspot.${scenario}
              COMMAND kestrel_hotspot_contract ${hotspotLibjvm} ${hotspotDir}/classes ${hotspotDir}/work/${scenario}

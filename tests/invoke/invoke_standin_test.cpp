@@ -117,6 +117,47 @@ TEST_F(InvokeStandinTest, ALaunchWritesItsLogWithArgumentsAndProperties) {
     EXPECT_EQ(log.find("kestrel.service"), std::string::npos);
 }
 
+// The stand-in VM traces every FindClass: the properties look up
+// java.lang.System once for all their rows, not once a row.
+class TracedInvokeStandinTest : public InvokeStandinTest {
+protected:
+    void SetUp() override {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        tracePath = std::string(temp) + "kestrel-invoke-trace-" + std::to_string(GetCurrentProcessId()) + ".txt";
+        DeleteFileA(tracePath.c_str());
+        SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", tracePath.c_str());
+        InvokeStandinTest::SetUp();
+        SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", nullptr);
+    }
+    std::string tracePath;
+};
+
+TEST_F(TracedInvokeStandinTest, ThePropertiesLookUpSystemOnce) {
+    launcherConfig.stdoutMode = 1;
+    launcherConfig.stderrMode = 1;
+    extractDir = _strdup("C:\\extracted");
+    ASSERT_TRUE(invokeMain(javaVm, jniEnv, 0, nullptr, false));
+    std::string trace = readFile(tracePath);
+    size_t first = trace.find("property user.dir=");
+    size_t last = trace.find("find-class com/example/Report");
+    ASSERT_NE(first, std::string::npos) << trace;
+    ASSERT_NE(last, std::string::npos) << trace;
+    // From the last stream call to main's class: the property rows alone.
+    size_t from = trace.rfind("set-", first);
+    ASSERT_NE(from, std::string::npos) << trace;
+    std::string rows = trace.substr(from, last - from);
+    int lookups = 0;
+    int properties = 0;
+    for (size_t at = rows.find("find-class java/lang/System "); at != std::string::npos;
+         at = rows.find("find-class java/lang/System ", at + 1)) {
+        ++lookups;
+    }
+    for (size_t at = rows.find("\nproperty "); at != std::string::npos; at = rows.find("\nproperty ", at + 1)) ++properties;
+    EXPECT_EQ(properties, 6) << rows;
+    EXPECT_EQ(lookups, 1) << rows;
+}
+
 TEST_F(InvokeStandinTest, BothStreamsCapturedShareThePipe) {
     initialiseCaptureLock();
     launcherConfig.stdoutMode = 2;

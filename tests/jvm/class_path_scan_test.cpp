@@ -37,6 +37,13 @@ HANDLE WINAPI emptyFindFirst(LPCSTR, LPWIN32_FIND_DATAA) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
 }
+
+std::vector<std::string> attributeQueries;
+
+DWORD WINAPI countedFileAttributes(LPCSTR path) {
+    attributeQueries.push_back(path);
+    return GetFileAttributesA(path);
+}
 using fixtures::TempTree;
 
 // Runs with the tree as the current directory, so relative entries resolve in it.
@@ -50,12 +57,16 @@ protected:
     ~ClassPath() override {
         SetCurrentDirectoryA(savedDirectory_);
         directorySearchCalls = {FindFirstFileA, FindNextFileA};
+        readFileAttributes = GetFileAttributesA;
+        launcherConfig.classPathExtractedFiles = 0;
     }
 
     // The option string that buildClassPathOption leaves, or "(failed)".
-    std::string build(const std::string& options, const std::string& classPath) {
+    // extractedFiles: the entries at the end that extraction vouches for.
+    std::string build(const std::string& options, const std::string& classPath, int extractedFiles = 0) {
         jvmOptions_.set(options);
         classPath_.set(classPath);
+        launcherConfig.classPathExtractedFiles = extractedFiles;
         if (!buildClassPathOption()) return "(failed)";
         return launcherConfig.jvmOptions;
     }
@@ -153,6 +164,36 @@ TEST_F(ClassPath, ReferencesAreExpandedNotScanned) {
     registryJavaHome[0] = '\0';
 }
 
+// Each entry costs one query of the file system, whose answer decides
+// whether it is scanned; none for the files that extraction has just checked
+// or written, which it names at the end of the class path.
+TEST_F(ClassPath, ExtractedFilesAtTheEndAreNotLookedUpAgain) {
+    tree_.file("lib\\a.jar");
+    tree_.file("x\\one.jar");
+    tree_.file("x\\two.jar");
+    readFileAttributes = countedFileAttributes;
+    attributeQueries.clear();
+    EXPECT_EQ(build("", "lib;;app.jar;x\\one.jar;;x\\two.jar;", 2), option("lib;lib\\a.jar;app.jar;x\\one.jar;x\\two.jar"));
+    EXPECT_EQ(attributeQueries, (std::vector<std::string>{"lib", "app.jar"}));
+    // The count is taken once: the next assembly looks at every entry.
+    EXPECT_EQ(launcherConfig.classPathExtractedFiles, 0);
+    attributeQueries.clear();
+    EXPECT_EQ(build("", "lib;x\\one.jar"), option("lib;lib\\a.jar;x\\one.jar"));
+    EXPECT_EQ(attributeQueries, (std::vector<std::string>{"lib", "x\\one.jar"}));
+    // A count beyond the entries covers them all.
+    attributeQueries.clear();
+    EXPECT_EQ(build("", "x\\one.jar;x\\two.jar", 5), option("x\\one.jar;x\\two.jar"));
+    EXPECT_TRUE(attributeQueries.empty());
+}
+
+TEST(ClassPathEntries, AreCountedWithoutEmptyOnes) {
+    EXPECT_EQ(countClassPathEntries(""), 0);
+    EXPECT_EQ(countClassPathEntries(";;;"), 0);
+    EXPECT_EQ(countClassPathEntries("a"), 1);
+    EXPECT_EQ(countClassPathEntries(";a;;b c;"), 2);
+    EXPECT_EQ(countClassPathEntries("a;b;c"), 3);
+}
+
 TEST_F(ClassPath, ClassPathIsCutInPlace) {
     tree_.file("a.jar");
     build("", "a.jar;b.jar");
@@ -221,6 +262,44 @@ TEST_F(ClassPath, HugeClassPathsAndOptions) {
     std::string result = build(percents, entries);
     EXPECT_EQ(result, option(entries));
     EXPECT_EQ(build("", std::string(100000, 'd')), option(std::string(100000, 'd')));
+}
+
+BOOL WINAPI failingFileInformation(HANDLE, LPBY_HANDLE_FILE_INFORMATION) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+BOOL WINAPI emptyFileInformation(HANDLE, LPBY_HANDLE_FILE_INFORMATION information) {
+    *information = {};
+    return TRUE;
+}
+
+bool operator==(const DirectoryIdentity& a, const DirectoryIdentity& b) {
+    return a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
+}
+
+// A call that fails fills nothing: nothing of its record may be taken.
+TEST(DirectoryIdentity, IsWrittenOnlyWhenItWasRead) {
+    TempTree tree;
+    std::string directory = tree.directory("dir");
+    DirectoryIdentity real = {};
+    ASSERT_TRUE(readDirectoryIdentity(directory.c_str(), &real));
+    DirectoryIdentity again = {};
+    ASSERT_TRUE(readDirectoryIdentity((directory + "\\.").c_str(), &again));
+    EXPECT_TRUE(again == real);
+
+    const DirectoryIdentity mark = {0x5eed1, 0x5eed2, 0x5eed3};
+    for (auto call : {failingFileInformation, emptyFileInformation}) {
+        readFileInformation = call;
+        DirectoryIdentity identity = mark;
+        EXPECT_FALSE(readDirectoryIdentity(directory.c_str(), &identity));
+        EXPECT_TRUE(identity == mark) << "volume " << identity.volume << ", index " << identity.indexHigh << ":"
+                                      << identity.indexLow;
+    }
+    readFileInformation = GetFileInformationByHandle;
+    DirectoryIdentity missing = mark;
+    EXPECT_FALSE(readDirectoryIdentity(tree.path("missing").c_str(), &missing));
+    EXPECT_TRUE(missing == mark);
 }
 
 TEST(ClassifyPath, Kinds) {

@@ -27,6 +27,15 @@ TEST(LibraryPath, AppendsEveryAncestorDeepestFirst) {
     EXPECT_EQ(extended("x", "jvm.dll"), "x;");
 }
 
+// An empty library path has no ancestors: nothing before its text is read
+// (AddressSanitizer caught the read before the buffer that this once made).
+TEST(LibraryPath, AnEmptyOrOneCharacterLibraryAddsNoDirectory) {
+    EXPECT_EQ(extended("", ""), "");
+    EXPECT_EQ(extended("x", ""), "x;");
+    EXPECT_EQ(extended("x;", "\\"), "x;");
+    EXPECT_EQ(extended("", "j"), "");
+}
+
 TEST(LibraryPath, RefusesWhatDoesNotFit) {
     std::string deep = "C:";
     for (int i = 0; i < 200; ++i) deep += "\\directory";

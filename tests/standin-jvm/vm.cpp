@@ -2,6 +2,7 @@
 // threads, the hooks, System.exit and fatal errors, and the call trace.
 #include "standin.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,8 @@ CONDITION_VARIABLE threadsChanged = CONDITION_VARIABLE_INIT;
 SRWLOCK traceLock = SRWLOCK_INIT;
 const DWORD threadSlot = TlsAlloc();
 
-volatile VmState state = VmState::none;
+// Read by every thread that enters the VM, written by creation and destruction.
+std::atomic<VmState> state{VmState::none};
 VfprintfHook vfprintfHook;
 ExitHook exitHook;
 AbortHook abortHook;

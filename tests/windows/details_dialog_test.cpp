@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -18,10 +19,12 @@ namespace {
 // as the failure report shows it. Closes it at the end should a test not.
 class ShownDialog {
 public:
-    ShownDialog(const std::string& details, const std::string& message) {
+    ShownDialog(const std::string& details, const std::string& message, bool errorsOff = false) {
         moduleInstance = GetModuleHandleA(nullptr);
         shower_ = std::thread([=] {
+            setErrorsEnabled(!errorsOff);
             showDetailsDialog(details.c_str(), "%s", message.c_str());
+            setErrorsEnabled(true);
             returned_ = true;
         });
         DWORD start = GetTickCount();
@@ -61,14 +64,14 @@ private:
     }
 
     std::thread shower_;
-    volatile bool returned_ = false;
+    std::atomic<bool> returned_{false};
     HWND dialog_ = nullptr;
 };
 
 TEST(DetailsDialog, ShowsTheDetailsReadOnlyAndTheMessageInsteadOfItsControl) {
-    errorsEnabled = false; // the dialog ignores the error gate
-    ShownDialog shown("Exception in thread \"main\"\r\n\tat Main.main(Main.java:3)\r\n", "Error invoking method: main");
-    errorsEnabled = true;
+    // The dialog ignores the error gate of the thread that shows it.
+    ShownDialog shown("Exception in thread \"main\"\r\n\tat Main.main(Main.java:3)\r\n", "Error invoking method: main",
+                      true);
     HWND dialog = shown.handle();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(probe::windowText(dialog), "Error");

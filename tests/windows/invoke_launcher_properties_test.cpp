@@ -22,7 +22,7 @@ struct Collected {
 Collected collect(const char* extractDir) {
     static LauncherPropertyTexts texts;
     SystemProperty rows[launcherPropertyLimit];
-    Collected result{collectLauncherProperties(extractDir, &texts, rows), {}, {}};
+    Collected result{collectLauncherProperties(extractDir, &texts, rows, launcherPropertyLimit), {}, {}};
     for (int i = 0; i < result.count; ++i) {
         result.values[rows[i].key] = rows[i].value;
         result.optional[rows[i].key] = rows[i].optional;
@@ -78,7 +78,7 @@ TEST_F(LauncherPropertiesTest, ServiceRowsComeLastInServiceMode) {
         launcherConfig.serviceManualStart = manual;
         static LauncherPropertyTexts texts;
         SystemProperty rows[launcherPropertyLimit];
-        int count = collectLauncherProperties("C:\\x", &texts, rows);
+        int count = collectLauncherProperties("C:\\x", &texts, rows, launcherPropertyLimit);
         ASSERT_EQ(count, 9);
         EXPECT_STREQ(rows[5].key, "kestrel.extract.path");
         EXPECT_STREQ(rows[6].key, "kestrel.service.name");
@@ -86,6 +86,22 @@ TEST_F(LauncherPropertiesTest, ServiceRowsComeLastInServiceMode) {
         EXPECT_STREQ(rows[7].value, "Kestrel unit service");
         EXPECT_STREQ(rows[8].key, "kestrel.service.starttype");
         EXPECT_STREQ(rows[8].value, manual ? "0" : "1");
+    }
+}
+
+// Every row fits the limit, and a table with less room is never written
+// past its end: the call fails instead (in service mode the report goes to
+// an event log that is not open here).
+TEST_F(LauncherPropertiesTest, NeverWritesPastItsRoom) {
+    serviceMode = true;
+    static LauncherPropertyTexts texts;
+    const SystemProperty untouched = {"untouched", "untouched", true};
+    for (int room = 0; room <= launcherPropertyLimit; ++room) {
+        SystemProperty rows[launcherPropertyLimit + 1];
+        for (SystemProperty& row : rows) row = untouched;
+        int count = collectLauncherProperties("C:\\x", &texts, rows, room);
+        EXPECT_EQ(count, room == launcherPropertyLimit ? launcherPropertyLimit : -1) << "room " << room;
+        EXPECT_STREQ(rows[room].key, "untouched") << "room " << room;
     }
 }
 

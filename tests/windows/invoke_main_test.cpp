@@ -12,8 +12,8 @@ namespace {
 // Paths that end before the VM is touched; reports are silenced.
 class InvokeMainTest : public ::testing::Test {
 protected:
-    void SetUp() override { errorsEnabled = false; }
-    void TearDown() override { errorsEnabled = true; }
+    void SetUp() override { setErrorsEnabled(false); }
+    void TearDown() override { setErrorsEnabled(true); }
 };
 
 TEST_F(InvokeMainTest, AStopCallWithoutAVmDoesNothing) {

@@ -10,6 +10,7 @@
 
 #include "invoke/output_pipe_win.h"
 #include "invoke/standard_streams_win.h"
+#include "tests/probe/window_probe.h"
 #include "ui/capture_buffer.h"
 #include "ui/captured_output.h"
 
@@ -114,6 +115,117 @@ TEST_F(OutputPipeTest, FinishingPassesOnWhatArrivedAndEndsTheReader) {
     EXPECT_EQ(WaitForSingleObject(reader, 0), WAIT_OBJECT_0);
     EXPECT_EQ(chunks, (std::vector<std::string>{"one\n", "two\n"}));
     finishOutputPipe();
+}
+
+// A sink that holds the reader inside its first call until released: the
+// reader has taken a block and will read again when it comes back.
+HANDLE sinkEntered = nullptr;
+HANDLE sinkReleased = nullptr;
+
+bool collectAfterRelease(const char* text, int length) {
+    collect(text, length);
+    SetEvent(sinkEntered);
+    WaitForSingleObject(sinkReleased, 10000);
+    return true;
+}
+
+DWORD WINAPI pumpHeld(LPVOID parameter) {
+    PumpRun* run = static_cast<PumpRun*>(parameter);
+    run->result = pumpOutputPipe(run->pipe, collectAfterRelease);
+    return 0;
+}
+
+DWORD WINAPI finishOnThread(LPVOID) {
+    finishOutputPipe();
+    return 0;
+}
+
+bool handleIsOpen(HANDLE handle) {
+    DWORD flags = 0;
+    return GetHandleInformation(handle, &flags) != FALSE;
+}
+
+// Finishing must not close the pipe while its reader may still read it:
+// Windows may give the freed handle value to the next object opened, and the
+// reader's next ReadFile would then read that. The handle stays open until
+// the reader has ended, whatever the reader is doing when finishing starts.
+TEST_F(OutputPipeTest, FinishingClosesThePipeOnlyOnceTheReaderHasEnded) {
+    sinkEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    sinkReleased = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    openClient();
+    outputPipe = server;
+    run.pipe = server;
+    pipeReaderThread = CreateThread(nullptr, 0, pumpHeld, &run, 0, nullptr);
+    ASSERT_NE(pipeReaderThread, nullptr);
+    reader = pipeReaderThread;
+    write("one\n");
+    ASSERT_EQ(WaitForSingleObject(sinkEntered, 10000), WAIT_OBJECT_0);
+
+    HANDLE finisher = CreateThread(nullptr, 0, finishOnThread, nullptr, 0, nullptr);
+    ASSERT_NE(finisher, nullptr);
+    // Finishing now waits for the reader, which waits in the sink.
+    EXPECT_EQ(WaitForSingleObject(finisher, 500), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(handleIsOpen(server)) << "the pipe was closed while its reader was still running";
+
+    SetEvent(sinkReleased);
+    ASSERT_EQ(WaitForSingleObject(finisher, 10000), WAIT_OBJECT_0);
+    CloseHandle(finisher);
+    EXPECT_EQ(WaitForSingleObject(reader, 0), WAIT_OBJECT_0);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(outputPipe, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(handleIsOpen(server));
+    server = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(chunks, (std::vector<std::string>{"one\n"}));
+    // The application's end of the pipe is cut off: what it writes now goes nowhere.
+    DWORD written = 0;
+    EXPECT_FALSE(WriteFile(client, "late\n", 5, &written, nullptr));
+    CloseHandle(sinkEntered);
+    CloseHandle(sinkReleased);
+}
+
+// Finishing a pipe whose application end is gone, its reader already ended.
+TEST_F(OutputPipeTest, FinishingAfterTheReaderEndedClosesThePipe) {
+    openClient();
+    outputPipe = server;
+    run.pipe = server;
+    pipeReaderThread = CreateThread(nullptr, 0, pump, &run, 0, nullptr);
+    ASSERT_NE(pipeReaderThread, nullptr);
+    reader = pipeReaderThread;
+    write("last\n");
+    CloseHandle(client);
+    client = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(readerEnded());
+    finishOutputPipe();
+    EXPECT_EQ(outputPipe, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(handleIsOpen(server));
+    server = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(chunks, (std::vector<std::string>{"last\n"}));
+}
+
+// The launcher's reader, waiting on a capture that received nothing, when a
+// failure report finishes the pipe: that end is no read error to report.
+TEST_F(OutputPipeTest, FinishingAQuietCaptureShowsNoReadError) {
+    initialiseCaptureLock();
+    clearCapturedOutput();
+    openClient();
+    outputPipe = server;
+    pipeReaderThread = CreateThread(nullptr, 0, readOutputPipe, server, 0, nullptr);
+    ASSERT_NE(pipeReaderThread, nullptr);
+    reader = pipeReaderThread;
+    Sleep(100);
+    HANDLE finisher = CreateThread(nullptr, 0, finishOnThread, nullptr, 0, nullptr);
+    ASSERT_NE(finisher, nullptr);
+    std::vector<std::string> boxes;
+    while (WaitForSingleObject(finisher, 20) == WAIT_TIMEOUT) {
+        for (const probe::WindowInfo& window : probe::topWindows(GetCurrentProcessId())) {
+            boxes.push_back(probe::messageBoxText(window.handle));
+            probe::pressButton(window.handle, IDOK);
+        }
+    }
+    CloseHandle(finisher);
+    server = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(capturedLength, 0);
 }
 
 TEST_F(OutputPipeTest, AdmitsOnlyTheCurrentUser) {

@@ -76,17 +76,52 @@ TEST(Report, LongTextsAreCutNotOverflowed) {
     EXPECT_EQ(box.text.size(), 8191u);
 }
 
+// The reporting thread turns its own errors off, as stream redirection does.
+std::function<void()> withErrorsOff(std::function<void()> report) {
+    return [report] {
+        setErrorsEnabled(false);
+        report();
+        setErrorsEnabled(true);
+    };
+}
+
 TEST(Report, DisabledErrorsShowNothingButInformation) {
-    errorsEnabled = false;
-    Box error = captureBox([] { reportError("hidden"); });
-    Box system = captureBox([] { reportSystemError(ERROR_FILE_NOT_FOUND, "hidden"); });
-    Box last = captureBox([] { reportLastError(); });
-    Box info = captureBox([] { reportInfo("shown"); });
-    errorsEnabled = true;
+    Box error = captureBox(withErrorsOff([] { reportError("hidden"); }));
+    Box system = captureBox(withErrorsOff([] { reportSystemError(ERROR_FILE_NOT_FOUND, "hidden"); }));
+    Box last = captureBox(withErrorsOff([] { reportLastError(); }));
+    Box code = captureBox(withErrorsOff([] { reportErrorCode(ERROR_ACCESS_DENIED); }));
+    Box info = captureBox(withErrorsOff([] { reportInfo("shown"); }));
     EXPECT_FALSE(error.shown);
     EXPECT_FALSE(system.shown);
     EXPECT_FALSE(last.shown);
+    EXPECT_FALSE(code.shown);
     EXPECT_EQ(info.text, "shown");
+    Box again = captureBox([] { reportError("on again"); });
+    EXPECT_EQ(again.text, "on again");
+}
+
+// While one thread has its errors off (the VM's creator redirecting the
+// streams), the errors of every other thread (the output pipe's reader, a
+// stop request) are still shown.
+TEST(Report, ErrorsAreTurnedOffForTheCallingThreadOnly) {
+    setErrorsEnabled(false);
+    Box other = captureBox([] { reportError("from another thread"); });
+    bool hereOff = !errorsEnabled();
+    setErrorsEnabled(true);
+    EXPECT_TRUE(hereOff);
+    EXPECT_TRUE(errorsEnabled());
+    EXPECT_EQ(other.text, "from another thread");
+}
+
+// Turning errors off or on keeps the last error that a report may be about to read.
+TEST(Report, TheSwitchKeepsTheLastError) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    setErrorsEnabled(false);
+    EXPECT_FALSE(errorsEnabled());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    setErrorsEnabled(true);
+    EXPECT_TRUE(errorsEnabled());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 }
 
 } // namespace

@@ -107,6 +107,29 @@ TEST(PeRewriteSignature, ASignatureIsDroppedSinceItNoLongerMatches) {
     EXPECT_EQ(bytes.size(), last.rawOffset + last.rawSize);
 }
 
+// Found by tests/fuzz (corpus/pe_image/regression-signature-past-end): a
+// signature entry that points past the end of the file made the output read
+// past the input. What follows the last section is kept up to the file's end.
+TEST(PeRewriteSignature, ASignatureEntryPastTheEndReadsNothingPastTheFile) {
+    PeFixtureOptions options;
+    options.overlay = std::vector<unsigned char>(64, 0x30);
+    options.overlayIsSignature = true;
+    std::vector<unsigned char> file = makePeFixture(launcherResources(), options);
+    const size_t securityEntry = 0x80 + 24 + 96 + 4 * 8;
+    putAt(file, securityEntry, 0xFFF9FFF6u, 4);
+    PeImage image;
+    ASSERT_TRUE(parsePeImage(file, "signed.exe", &image));
+    ResourceList resources = image.resources;
+    PeOutput output;
+    ASSERT_TRUE(buildPeOutput(image, resources, &output));
+    std::vector<unsigned char> bytes = flatten(output);
+    ASSERT_EQ(bytes.size(), output.size);
+    EXPECT_TRUE(std::equal(bytes.end() - 64, bytes.end(), options.overlay.begin())) << "the bytes after the sections kept";
+    PeImage rewritten;
+    ASSERT_TRUE(parsePeImage(bytes, "out.exe", &rewritten));
+    EXPECT_EQ(dataDirectoryRva(rewritten, securityDirectory), 0u);
+}
+
 TEST(PeChecksum, PiecesOfOddLengthSumLikeOneBuffer) {
     std::vector<unsigned char> file(1001);
     for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<unsigned char>(i * 7 + 3);
@@ -133,17 +156,25 @@ const BadImage badImages[] = {
     {"section over the headers", [](std::vector<unsigned char>& f) { putAt(f, 0x178 + 20, 0x100, 4); }, "overlaps the headers"},
     {"resources sharing their bytes",
      [](std::vector<unsigned char>& f) {
-         // The code section reaches to the end of the file, and every data
-         // entry names all of it.
-         putAt(f, 0x178 + 8, 0x600, 4);
-         putAt(f, 0x178 + 16, 0x600, 4);
+         // The last section grows to 4 KiB, and every data entry names all of it.
+         f.resize(0x800 + 0x1000, 0);
+         putAt(f, 0x178 + 2 * 40 + 8, 0x1000, 4);
+         putAt(f, 0x178 + 2 * 40 + 16, 0x1000, 4);
          size_t leaf = 0x600 + 16 + 3 * 8 + 3 * (16 + 8) + 3 * (16 + 8);
          for (int i = 0; i < 3; ++i) {
-             putAt(f, leaf + 16 * i, 0x1000, 4);
-             putAt(f, leaf + 16 * i + 4, 0x600, 4);
+             putAt(f, leaf + 16 * i, 0x3000, 4);
+             putAt(f, leaf + 16 * i + 4, 0x1000, 4);
          }
      },
      "damaged"},
+    // Found by tests/fuzz: a file alignment of 4 GB asked for 4 GB of zeros.
+    {"file alignment of 4 GB", [](std::vector<unsigned char>& f) { putAt(f, 0xBC, 0xFFFFFE00, 4); }, "alignment"},
+    {"file alignment not a power of two", [](std::vector<unsigned char>& f) { putAt(f, 0xBC, 0x300, 4); }, "alignment"},
+    {"file alignment below 512", [](std::vector<unsigned char>& f) { putAt(f, 0xBC, 0x100, 4); }, "alignment"},
+    {"section alignment below the file's", [](std::vector<unsigned char>& f) { putAt(f, 0xB8, 0x100, 4); }, "alignment"},
+    {"section alignment of 2 GB", [](std::vector<unsigned char>& f) { putAt(f, 0xB8, 0x80000000, 4); }, "alignment"},
+    // Found by tests/fuzz: the code section's bytes ran into the resources'.
+    {"sections overlap in the file", [](std::vector<unsigned char>& f) { putAt(f, 0x178 + 16, 0x300, 4); }, "overlap"},
     {"no resource directory", [](std::vector<unsigned char>& f) { putAt(f, 0x98 + 96 + 16, 0, 4); }, "no resource section"},
     {"resource entry count too large", [](std::vector<unsigned char>& f) { putAt(f, 0x600 + 14, 0xFFFF, 2); }, "damaged"},
     {"subdirectory out of the section",

@@ -37,9 +37,11 @@ bool mapRva(const void* context, uint32_t rva, uint32_t size, size_t* offset) {
     return false;
 }
 
-uint32_t alignUp(uint64_t value, uint32_t alignment) {
-    return static_cast<uint32_t>((value + alignment - 1) / alignment * alignment);
+uint64_t alignUp(uint64_t value, uint32_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
 }
+
+bool isPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
 bool notOurs(const std::string& source, const char* why) {
     return wrapFail(source + ": not a Windows executable that can be wrapped (" + why + ")");
@@ -97,6 +99,14 @@ bool checkMovableTail(const PeImage& image) {
             return notOurs(image.source, "sections out of order");
         }
     }
+    // Each section's bytes are copied whole to their new place: two that share
+    // bytes of the file cannot both be.
+    uint64_t rawEnd = 0;
+    for (const PeSection& section : image.sections) {
+        if (section.rawSize == 0) continue;
+        if (section.rawOffset < rawEnd) return notOurs(image.source, "sections overlap in the file");
+        rawEnd = uint64_t{section.rawOffset} + section.rawSize;
+    }
     return true;
 }
 
@@ -140,7 +150,14 @@ bool parsePeImage(std::vector<unsigned char> bytes, const std::string& source, P
     }
     image->sectionAlignment = readU32(&f[image->optionalHeader + 32]);
     image->fileAlignment = readU32(&f[image->optionalHeader + 36]);
-    if (image->fileAlignment == 0 || image->sectionAlignment == 0) return notOurs(source, "no alignment");
+    // As the format requires: powers of two, the file's from 512 bytes to 64 KiB,
+    // the sections' no smaller. A section alignment above 1 GiB leaves no room
+    // for two sections below the 2 GB an image may take.
+    if (!isPowerOfTwo(image->fileAlignment) || image->fileAlignment < 512 || image->fileAlignment > 0x10000 ||
+        !isPowerOfTwo(image->sectionAlignment) || image->sectionAlignment < image->fileAlignment ||
+        image->sectionAlignment > 0x40000000) {
+        return notOurs(source, "no valid alignment");
+    }
     image->sectionTable = image->optionalHeader + optionalSize;
     if (!readSections(image, sectionCount) || !findResourceSection(image) || !checkMovableTail(*image)) return false;
     const PeSection& rsrc = image->sections[image->resourceSection];
@@ -163,18 +180,26 @@ bool buildPeOutput(const PeImage& image, ResourceList& resources, PeOutput* outp
     std::vector<unsigned char>& head = output->headers;
 
     std::vector<PeSection> sections = image.sections;
-    uint32_t newRawSize = alignUp(section.size, image.fileAlignment);
+    if (alignUp(section.size, image.fileAlignment) > maxImageSize) {
+        return wrapFail(image.source + ": the wrapped image would exceed 2 GB");
+    }
+    uint32_t newRawSize = static_cast<uint32_t>(alignUp(section.size, image.fileAlignment));
     int64_t initializedDelta = static_cast<int64_t>(newRawSize) - rsrc.rawSize;
     sections[image.resourceSection].virtualSize = section.size;
     sections[image.resourceSection].rawSize = newRawSize;
     // On a page boundary of the file, the resource section (the JAR files)
     // can be mapped as it stands and read only where touched; elsewhere some
     // loaders copy it whole into memory at every start.
-    sections[image.resourceSection].rawOffset = alignUp(rsrc.rawOffset, pageSize);
+    sections[image.resourceSection].rawOffset = static_cast<uint32_t>(alignUp(rsrc.rawOffset, pageSize));
     for (size_t i = image.resourceSection + 1; i < sections.size(); ++i) {
         const PeSection& before = sections[i - 1];
-        sections[i].virtualAddress = alignUp(uint64_t{before.virtualAddress} + before.virtualSize, image.sectionAlignment);
-        sections[i].rawOffset = before.rawOffset + before.rawSize;
+        uint64_t address = alignUp(uint64_t{before.virtualAddress} + before.virtualSize, image.sectionAlignment);
+        uint64_t offset = uint64_t{before.rawOffset} + before.rawSize;
+        if (address > maxImageSize || offset > maxImageSize) {
+            return wrapFail(image.source + ": the wrapped image would exceed 2 GB");
+        }
+        sections[i].virtualAddress = static_cast<uint32_t>(address);
+        sections[i].rawOffset = static_cast<uint32_t>(offset);
         putDirectory(head, image, relocationDirectory, sections[i].virtualAddress,
                      dataDirectorySize(image, relocationDirectory));
     }
@@ -234,8 +259,11 @@ bool buildPeOutput(const PeImage& image, ResourceList& resources, PeOutput* outp
     // matches) stay at the end.
     uint64_t originalEnd = 0;
     for (const PeSection& s : image.sections) originalEnd = std::max<uint64_t>(originalEnd, uint64_t{s.rawOffset} + s.rawSize);
+    // The signature's entry is a file offset, outside input like the rest: one
+    // past the end of the file names no signature in it.
     uint32_t signature = dataDirectoryRva(image, securityDirectory);
-    uint64_t overlayEnd = signature != 0 && signature >= originalEnd ? signature : image.file.size();
+    uint64_t overlayEnd = signature != 0 && signature >= originalEnd && signature <= image.file.size() ? signature
+                                                                                                         : image.file.size();
     if (overlayEnd > originalEnd) {
         output->pieces.emplace_back(&image.file[originalEnd], static_cast<size_t>(overlayEnd - originalEnd));
         output->size += overlayEnd - originalEnd;

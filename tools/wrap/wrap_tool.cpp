@@ -336,10 +336,12 @@ bool wrapExecutable(const Description& description, WrapSummary* summary) {
 
 bool printConfiguration(const std::string& path, std::string* text) {
     std::vector<unsigned char> bytes;
+    return readWholeFile(path, &bytes, "--print-config") && describeExecutable(std::move(bytes), path, text);
+}
+
+bool describeExecutable(std::vector<unsigned char> bytes, const std::string& path, std::string* text) {
     PeImage image;
-    if (!readWholeFile(path, &bytes, "--print-config") || !parsePeImage(std::move(bytes), "--print-config: '" + path + "'", &image)) {
-        return false;
-    }
+    if (!parsePeImage(std::move(bytes), "--print-config: '" + path + "'", &image)) return false;
     if (!isOurExecutable(image)) return wrapFail("--print-config: '" + path + "' is not a Kestrel launcher executable");
     // A launcher loads only a jvm.dll of its own architecture.
     *text = "# " + path + (image.wide ? " (x86_64)" : " (i686)") + "\n# architecture: " +

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/wrap/description.h"
 
@@ -18,6 +19,8 @@ bool wrapExecutable(const Description& description, WrapSummary* summary);
 // The configuration of a wrapped executable, as a description file with
 // what it carries listed in comments.
 bool printConfiguration(const std::string& path, std::string* text);
+// The same for a file's bytes read already; path only names it.
+bool describeExecutable(std::vector<unsigned char> bytes, const std::string& path, std::string* text);
 
 // "2026-12-12 21:40:05.1234567 UTC" for a FILETIME.
 std::string formatFiletime(uint64_t filetime);
