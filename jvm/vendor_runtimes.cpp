@@ -10,6 +10,7 @@
 #include "jvm/runtime_discovery.h"
 #include "jvm/runtime_layout.h"
 #include "jvm/runtime_search.h"
+#include "util/handle_win.h"
 #include "util/module_path_win.h"
 
 namespace {
@@ -77,15 +78,8 @@ struct Candidate {
 Candidate candidates[candidateCapacity];
 int candidateCount = 0;
 
-struct KeyHolder {
-    HKEY handle = nullptr;
-    ~KeyHolder() {
-        if (handle != nullptr) RegCloseKey(handle);
-    }
-};
-
-bool openKey(HKEY parent, const char* path, KeyHolder* key) {
-    return RegOpenKeyExA(parent, path, 0, ownRegistryView, &key->handle) == ERROR_SUCCESS;
+bool openKey(HKEY parent, const char* path, HeldKey* key) {
+    return RegOpenKeyExA(parent, path, 0, ownRegistryView, key->receive()) == ERROR_SUCCESS;
 }
 
 bool subKeyName(HKEY key, DWORD index, char* name) {
@@ -110,13 +104,12 @@ bool joinText(char* out, size_t size, const char* first, const char* second) {
 bool readReleaseVersion(const char* home, char* version, size_t size) {
     char path[javaPathCapacity];
     if (!joinText(path, sizeof path, home, "release")) return false;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    HeldFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.held()) return false;
     char text[4096];
     DWORD read = 0;
-    if (!ReadFile(file, text, sizeof text, &read, nullptr)) read = 0;
-    CloseHandle(file);
+    if (!ReadFile(file.get(), text, sizeof text, &read, nullptr)) read = 0;
     return releaseJavaVersion(text, read, version, size);
 }
 
@@ -142,30 +135,30 @@ void readString(HKEY key, const char* name, char* buffer, DWORD size) {
 
 // <key>\<version>: "JavaHome" and "RuntimeLib".
 void collectVersionHome(const char* source, HKEY key, const char* version) {
-    KeyHolder versionKey;
+    HeldKey versionKey;
     if (!openKey(key, version, &versionKey)) return;
     char home[javaPathCapacity];
     char runtimeLib[javaPathCapacity];
-    readString(versionKey.handle, "JavaHome", home, sizeof home);
-    readString(versionKey.handle, "RuntimeLib", runtimeLib, sizeof runtimeLib);
+    readString(versionKey.get(), "JavaHome", home, sizeof home);
+    readString(versionKey.get(), "RuntimeLib", runtimeLib, sizeof runtimeLib);
     addCandidate(source, home, version, runtimeLib);
 }
 
 // <key>\<version>\<vm>\MSI and \EXE: "Path".
 void collectVersionVmMsi(const char* source, HKEY key, const char* version) {
-    KeyHolder versionKey;
+    HeldKey versionKey;
     if (!openKey(key, version, &versionKey)) return;
     char vm[nameCapacity];
-    for (DWORD index = 0; subKeyName(versionKey.handle, index, vm); ++index) {
+    for (DWORD index = 0; subKeyName(versionKey.get(), index, vm); ++index) {
         for (const char* installer : installerSubKeys) {
             char subPath[2 * nameCapacity];
             char where[sourceCapacity];
-            KeyHolder installerKey;
-            if (!joinText(subPath, sizeof subPath, vm, installer) || !openKey(versionKey.handle, subPath, &installerKey) ||
+            HeldKey installerKey;
+            if (!joinText(subPath, sizeof subPath, vm, installer) || !openKey(versionKey.get(), subPath, &installerKey) ||
                 !joinText(where, sizeof where, source, subPath))
                 continue;
             char home[javaPathCapacity];
-            readString(installerKey.handle, "Path", home, sizeof home);
+            readString(installerKey.get(), "Path", home, sizeof home);
             addCandidate(where, home, version, "");
         }
     }
@@ -173,20 +166,20 @@ void collectVersionVmMsi(const char* source, HKEY key, const char* version) {
 
 // <key>\<name>: "InstallationPath", the version in the name.
 void collectNamedHome(const char* source, HKEY key, const char* name) {
-    KeyHolder namedKey;
+    HeldKey namedKey;
     if (!openKey(key, name, &namedKey)) return;
     char home[javaPathCapacity];
     char version[versionCapacity];
-    readString(namedKey.handle, "InstallationPath", home, sizeof home);
+    readString(namedKey.get(), "InstallationPath", home, sizeof home);
     if (!keyNameVersion(name, version, sizeof version)) version[0] = '\0';
     addCandidate(source, home, version, "");
 }
 
 void collectInstallerKey(const RegistryRoot& root, const InstallerKey& installer) {
-    KeyHolder key;
+    HeldKey key;
     if (!openKey(root.key, installer.path, &key)) return;
     char name[nameCapacity];
-    for (DWORD index = 0; subKeyName(key.handle, index, name); ++index) {
+    for (DWORD index = 0; subKeyName(key.get(), index, name); ++index) {
         char source[sourceCapacity];
         char keyPath[sourceCapacity];
         if (!joinText(keyPath, sizeof keyPath, root.name, installer.path) ||
@@ -194,13 +187,13 @@ void collectInstallerKey(const RegistryRoot& root, const InstallerKey& installer
             continue;
         switch (installer.layout) {
         case KeyLayout::versionHome:
-            collectVersionHome(source, key.handle, name);
+            collectVersionHome(source, key.get(), name);
             break;
         case KeyLayout::versionVmMsi:
-            collectVersionVmMsi(source, key.handle, name);
+            collectVersionVmMsi(source, key.get(), name);
             break;
         case KeyLayout::namedHome:
-            collectNamedHome(source, key.handle, name);
+            collectNamedHome(source, key.get(), name);
             break;
         }
     }
