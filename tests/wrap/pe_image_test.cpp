@@ -175,6 +175,9 @@ const BadImage badImages[] = {
     {"section alignment of 2 GB", [](std::vector<unsigned char>& f) { putAt(f, 0xB8, 0x80000000, 4); }, "alignment"},
     // Found by tests/fuzz: the code section's bytes ran into the resources'.
     {"sections overlap in the file", [](std::vector<unsigned char>& f) { putAt(f, 0x178 + 16, 0x300, 4); }, "overlap"},
+    // Found by tests/fuzz: a first section whose addresses covered the others
+    // took the new resources' data, and the rewritten image could not be read.
+    {"sections overlap in memory", [](std::vector<unsigned char>& f) { putAt(f, 0x178 + 8, 0x1800, 4); }, "overlap in memory"},
     {"no resource directory", [](std::vector<unsigned char>& f) { putAt(f, 0x98 + 96 + 16, 0, 4); }, "no resource section"},
     {"resource entry count too large", [](std::vector<unsigned char>& f) { putAt(f, 0x600 + 14, 0xFFFF, 2); }, "damaged"},
     {"subdirectory out of the section",

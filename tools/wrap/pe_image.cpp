@@ -100,9 +100,13 @@ bool checkMovableTail(const PeImage& image) {
         }
     }
     // Each section's bytes are copied whole to their new place: two that share
-    // bytes of the file cannot both be.
+    // bytes of the file cannot both be. Nor may two share addresses, where an
+    // address (a resource's data) would then belong to either.
     uint64_t rawEnd = 0;
+    uint64_t addressEnd = 0;
     for (const PeSection& section : image.sections) {
+        if (section.virtualAddress < addressEnd) return notOurs(image.source, "sections overlap in memory");
+        addressEnd = uint64_t{section.virtualAddress} + (section.virtualSize != 0 ? section.virtualSize : section.rawSize);
         if (section.rawSize == 0) continue;
         if (section.rawOffset < rawEnd) return notOurs(image.source, "sections overlap in the file");
         rawEnd = uint64_t{section.rawOffset} + section.rawSize;
