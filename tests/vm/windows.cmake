@@ -126,3 +126,17 @@ target_link_libraries(kestrel_vm_start_bench_gui PRIVATE kestrel_jni user32 gdi3
 target_link_options(kestrel_vm_start_bench_gui PRIVATE -static -mwindows)
 set_target_properties(kestrel_vm_start_bench_gui PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
 add_dependencies(kestrel_vm_start_bench kestrel_vm_start_bench_gui)
+
+# Figures for bench/startup_bench.sh; not part of the default build: a jvm.dll
+# whose JNI_CreateJavaVM notes the moment and the memory and ends the process,
+# and the driver that times launchers wrapped by the script.
+add_library(kestrel_startup_probe_vm SHARED EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/startup_probe_vm.cpp)
+set_target_properties(kestrel_startup_probe_vm PROPERTIES
+  OUTPUT_NAME jvm PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${vmBinary}/startup-probe)
+target_compile_definitions(kestrel_startup_probe_vm PRIVATE _JNI_IMPLEMENTATION_)
+target_link_libraries(kestrel_startup_probe_vm PRIVATE kestrel_jni psapi)
+target_link_options(kestrel_startup_probe_vm PRIVATE -static -Wl,--kill-at)
+add_executable(kestrel_startup_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/startup_bench.cpp)
+target_link_options(kestrel_startup_bench PRIVATE -static)
+set_target_properties(kestrel_startup_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
+add_dependencies(kestrel_startup_bench kestrel_startup_probe_vm)
