@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints the stripped size of kestrel.exe for both architectures (builds them
-# first when they are missing). Target for i686: at most 64 KiB.
+# first when they are missing), with the goal for i686: at most 64 KiB.
 #   bench/size.sh [BUILD_ROOT]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,5 +16,8 @@ for arch in i686 x86_64; do
     $arch-w64-mingw32-strip -o "$stripped" "$exe"
     bytes=$(stat -c %s "$stripped")
     rm -f "$stripped"
-    awk -v arch="$arch" -v bytes="$bytes" 'BEGIN { printf "%-7s kestrel.exe %7d bytes (%.1f KiB)\n", arch, bytes, bytes / 1024 }'
+    goal=""
+    [ "$arch" = i686 ] && goal=" (goal: at most 64 KiB)"
+    awk -v arch="$arch" -v bytes="$bytes" -v goal="$goal" \
+        'BEGIN { printf "%-7s kestrel.exe %7d bytes (%.1f KiB)%s\n", arch, bytes, bytes / 1024, goal }'
 done

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev googletest
   openjdk-17-jdk-headless
   clang
+  gnuplot-nox
 )
 
 missing=()
