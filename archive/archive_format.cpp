@@ -48,21 +48,26 @@ bool openArchive(const unsigned char* data, size_t size, ArchiveReader* reader) 
 }
 
 ArchiveStep nextArchiveEntry(ArchiveReader* reader, ArchiveEntry* entry) {
+    return nextArchiveEntryIn(reader, reader->data + reader->offset, reader->size - reader->offset, entry);
+}
+
+ArchiveStep nextArchiveEntryIn(ArchiveReader* reader, const unsigned char* window, size_t windowSize,
+                               ArchiveEntry* entry) {
     if (reader->read >= reader->count) return ArchiveStep::end;
-    const unsigned char* data = reader->data;
     size_t left = reader->size - reader->offset;
-    const void* terminator = memchr(data + reader->offset, '\0', left);
-    if (terminator == nullptr) return ArchiveStep::damaged;
-    size_t nameLength = static_cast<size_t>(static_cast<const unsigned char*>(terminator) - (data + reader->offset));
-    size_t fieldsAt = reader->offset + nameLength + 1;
-    if (reader->size - fieldsAt < 12) return ArchiveStep::damaged;
-    int32_t size = static_cast<int32_t>(readUint32(data + fieldsAt + 8));
-    size_t contentAt = fieldsAt + 12;
+    ArchiveStep past = windowSize < left ? ArchiveStep::cut : ArchiveStep::damaged;
+    const void* terminator = windowSize > 0 ? memchr(window, '\0', windowSize) : nullptr;
+    if (terminator == nullptr) return past;
+    size_t nameLength = static_cast<size_t>(static_cast<const unsigned char*>(terminator) - window);
+    size_t fieldsAt = nameLength + 1;
+    if (windowSize - fieldsAt < 12) return past;
+    int32_t size = static_cast<int32_t>(readUint32(window + fieldsAt + 8));
+    size_t contentAt = reader->offset + fieldsAt + 12;
     if (size < 0 || static_cast<size_t>(size) > reader->size - contentAt) return ArchiveStep::damaged;
-    entry->name = reinterpret_cast<const char*>(data + reader->offset);
-    entry->lastWriteTime = readUint32(data + fieldsAt) | static_cast<uint64_t>(readUint32(data + fieldsAt + 4)) << 32;
+    entry->name = reinterpret_cast<const char*>(window);
+    entry->lastWriteTime = readUint32(window + fieldsAt) | static_cast<uint64_t>(readUint32(window + fieldsAt + 4)) << 32;
     entry->size = size;
-    entry->content = data + contentAt;
+    entry->content = reader->data + contentAt;
     reader->offset = contentAt + static_cast<size_t>(size);
     ++reader->read;
     return ArchiveStep::entry;

@@ -23,7 +23,7 @@ struct ArchiveReader {
     int32_t read;    // entries handed out so far
 };
 
-enum class ArchiveStep { entry, end, damaged };
+enum class ArchiveStep { entry, end, damaged, cut };
 
 // Starts reading; false when the data is too short to hold a count.
 bool openArchive(const unsigned char* data, size_t size, ArchiveReader* reader);
@@ -31,6 +31,14 @@ bool openArchive(const unsigned char* data, size_t size, ArchiveReader* reader);
 // The next entry, the end (count reached; a count of 0 or less has none), or
 // damaged when an entry runs past the data.
 ArchiveStep nextArchiveEntry(ArchiveReader* reader, ArchiveEntry* entry);
+
+// The same step read from a copy of the archive's next windowSize bytes (at
+// most what is left), so that the archive itself is touched only where the
+// content is used. The entry's name then points into the copy. Cut, with the
+// reader unchanged, when the entry's name or fields run past the copy while
+// the archive goes on.
+ArchiveStep nextArchiveEntryIn(ArchiveReader* reader, const unsigned char* window, size_t windowSize,
+                               ArchiveEntry* entry);
 
 // True when name is a backslash followed by one plain file name: no further
 // separators, no "..", no ':', no control characters, no reserved device name.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/archive_file.h"
 #include "archive/archive_format.h"
 #include "archive/archive_resource.h"
 #include "archive/extraction_paths.h"
@@ -123,15 +124,37 @@ WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
     return WriteOutcome::written;
 }
 
+// The largest name a safe entry has, its terminator and its fields.
+constexpr DWORD entryHeaderWindow = 512;
+
+// The next entry, its name and fields read through the executable file when
+// that is open; the mapped archive serves when it is not or the file's bytes
+// can't be read.
+ArchiveStep nextEntry(ArchiveReader* reader, HANDLE imageFile, DWORD fileOffset, unsigned char* window,
+                      ArchiveEntry* entry) {
+    size_t left = reader->size - reader->offset;
+    DWORD size = left < entryHeaderWindow ? static_cast<DWORD>(left) : entryHeaderWindow;
+    if (imageFile != INVALID_HANDLE_VALUE &&
+        readArchiveFile(imageFile, fileOffset + static_cast<DWORD>(reader->offset), window, size)) {
+        ArchiveStep step = nextArchiveEntryIn(reader, window, size, entry);
+        if (step != ArchiveStep::cut) return step;
+    }
+    return nextArchiveEntry(reader, entry);
+}
+
 // Handles every entry and collects their paths; false when extraction stopped.
 // knownFiles counts the paths at the end of the list that are files for sure
 // and class path entries of their own (no ';' in them): an up-to-date file
 // passed a test that no directory passes, a written one was just made. A kept
 // name may be anything, and the count starts again after it.
 bool extractEntries(ArchiveReader* reader, GrowableString* extractionList, int* knownFiles) {
+    HeldFile imageFile;
+    DWORD fileOffset = 0;
+    openArchiveFile(reader->data, reader->size, &imageFile, &fileOffset);
+    unsigned char window[entryHeaderWindow];
     ArchiveEntry entry;
     for (;;) {
-        ArchiveStep step = nextArchiveEntry(reader, &entry);
+        ArchiveStep step = nextEntry(reader, imageFile.get(), fileOffset, window, &entry);
         if (step == ArchiveStep::end) return true;
         if (step == ArchiveStep::damaged) {
             reportDamagedArchive();

@@ -1,5 +1,8 @@
 // The embedded archive's reader on any bytes: every entry it hands out lies
-// inside the data, and reading ends.
+// inside the data, reading ends, and reading each entry from a short copy of
+// the next bytes (falling back to the data when the copy is cut, as the
+// launcher does) gives the same entries.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,9 +23,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t most = size / 13 + 1;
     size_t entries = 0;
     for (;;) {
+        ArchiveReader windowed = reader;
+        size_t windowSize = std::min<size_t>(size % 2 == 0 ? 512 : 9, size - reader.offset);
+        std::vector<unsigned char> window(begin + reader.offset, begin + reader.offset + windowSize);
+        ArchiveEntry copied;
+        ArchiveStep copiedStep = nextArchiveEntryIn(&windowed, window.data(), windowSize, &copied);
+        if (copiedStep == ArchiveStep::cut) {
+            FUZZ_CHECK(windowed.offset == reader.offset && windowed.read == reader.read);
+            copiedStep = nextArchiveEntry(&windowed, &copied);
+        }
         ArchiveEntry entry;
         ArchiveStep step = nextArchiveEntry(&reader, &entry);
+        FUZZ_CHECK(copiedStep == step);
+        FUZZ_CHECK(windowed.offset == reader.offset && windowed.read == reader.read);
         if (step != ArchiveStep::entry) break;
+        FUZZ_CHECK(strcmp(copied.name, entry.name) == 0 && copied.lastWriteTime == entry.lastWriteTime);
+        FUZZ_CHECK(copied.size == entry.size && copied.content == entry.content);
         FUZZ_CHECK(++entries <= most);
         auto name = reinterpret_cast<const unsigned char*>(entry.name);
         FUZZ_CHECK(name >= begin && name < end);

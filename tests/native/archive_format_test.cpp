@@ -73,6 +73,42 @@ TEST(ArchiveFormat, DamagedArchivesAreRefused) {
     EXPECT_EQ(nextArchiveEntry(&reader, &entry), ArchiveStep::end);
 }
 
+// A copy of the archive's next bytes gives the entry when it holds the name
+// and fields; shorter, it is cut (the reader stays put), unless it is all
+// that is left, which is damage.
+TEST(ArchiveFormat, EntryFromACopyOfItsHeader) {
+    std::vector<unsigned char> data = build({{"\\a.jar", 7, "abcdef"}, {"\\b.jar", 9, "xyz"}});
+    const size_t header = 7 + 12;  // \a.jar, its terminator, time and size
+    struct Case {
+        size_t window;
+        size_t archiveSize;
+        ArchiveStep step;
+    } cases[] = {{header, data.size(), ArchiveStep::entry},
+                 {data.size() - 4, data.size(), ArchiveStep::entry},
+                 {header - 1, data.size(), ArchiveStep::cut},
+                 {3, data.size(), ArchiveStep::cut},
+                 {header - 1, 4 + header - 1, ArchiveStep::damaged}};
+    for (const Case& c : cases) {
+        ArchiveReader reader;
+        ASSERT_TRUE(openArchive(data.data(), c.archiveSize, &reader));
+        std::vector<unsigned char> window(data.begin() + 4, data.begin() + 4 + static_cast<long>(c.window));
+        ArchiveEntry entry{};
+        EXPECT_EQ(nextArchiveEntryIn(&reader, window.data(), window.size(), &entry), c.step) << c.window;
+        if (c.step != ArchiveStep::entry) {
+            EXPECT_EQ(reader.offset, 4u);
+            EXPECT_EQ(reader.read, 0);
+            continue;
+        }
+        EXPECT_STREQ(entry.name, "\\a.jar");
+        EXPECT_EQ(entry.name, reinterpret_cast<const char*>(window.data()));
+        EXPECT_EQ(entry.lastWriteTime, 7u);
+        EXPECT_EQ(entry.content, data.data() + 4 + header);
+        EXPECT_EQ(entry.size, 6);
+        ASSERT_EQ(nextArchiveEntry(&reader, &entry), ArchiveStep::entry);
+        EXPECT_STREQ(entry.name, "\\b.jar");
+    }
+}
+
 TEST(ArchiveFormat, EntryNames) {
     for (const char* name : {"\\KLV.jar", "\\mysql-connector-java-5.1.11-bin.jar", "\\a b.zip", "\\icon.jar",
                              "\\COM10", "\\console.jar"}) {
