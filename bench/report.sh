@@ -145,10 +145,10 @@ if run wrap bash bench/wrap_bench.sh build/x86_64/launcher/kestrel.exe; then
 fi
 
 # Warm start-up: one small JAR against 1 to 500 JARs of 200 KiB (500 of them
-# are 100 MB), and 500 tiny ones, which tells the cost of an entry from the
-# cost of its bytes.
+# are 100 MB); one JAR of 100 MB and 500 tiny ones tell the cost of the bytes
+# from the cost of the entries.
 counts=(1 10 50 100 200 500)
-specs=(1x4096 500x4096)
+specs=(1x4096 1x104857600 500x4096)
 for count in "${counts[@]}"; do specs+=("${count}x209715"); done
 for arch in "${arches[@]}"; do
   log=$logs/startup-$arch.txt
@@ -158,16 +158,18 @@ for arch in "${arches[@]}"; do
   baseSet=$(figure 1x4096 2)
   row "warm start, 1 JAR of 4 KiB ($arch): to JNI_CreateJavaVM, peak working set" \
       "$baseTime ms, $baseSet KiB" "baseline"
-  for spec in 500x4096 500x209715; do
-    what="500 JARs of 4 KiB"
-    [ "$spec" = 500x209715 ] && what="500 JARs / 100 MB"
-    row "warm start, $what ($arch): time over the baseline" \
-        "$(awk -v a="$(figure "$spec" 1)" -v b="$baseTime" 'BEGIN { printf "%+.1f ms", a - b }')" "at most +10 ms"
-    row "warm start, $what ($arch): peak working set over the baseline" \
-        "$(awk -v a="$(figure "$spec" 2)" -v b="$baseSet" 'BEGIN { printf "%+d KiB", a - b }')" "at most +1024 KiB"
-    row "warm start, $what ($arch): peak private bytes over the baseline" \
-        "$(awk -v a="$(figure "$spec" 3)" -v b="$(figure 1x4096 3)" 'BEGIN { printf "%+d KiB", a - b }')" "at most +1024 KiB"
-  done
+  # The time against the baseline as the driver pairs them within each turn.
+  over() {
+    local paired
+    paired=$(sed -nE "s/^warm start $1: .*; ([-+0-9.]+) ms against .*/\1/p" "$log")
+    awk -v t="$paired" -v s="$(figure "$1" 2)" -v p="$(figure "$1" 3)" -v bs="$baseSet" -v bp="$(figure 1x4096 3)" \
+        'BEGIN { printf "%+.1f ms, %+d KiB working set, %+d KiB private", t, s - bs, p - bp }'
+  }
+  row "warm start, 1 JAR of 100 MB ($arch), over the baseline" "$(over 1x104857600)" "none set (the cost of bytes)"
+  row "warm start, 500 JARs of 4 KiB ($arch), over the baseline" "$(over 500x4096)" "none set (the cost of entries)"
+  row "warm start, 500 JARs / 100 MB ($arch), over the baseline" "$(over 500x209715)" \
+      "at most +10 ms and +1024 KiB"
+
   if [ "$arch" = x86_64 ]; then
     data=$logs/startup-vs-jars.dat
     for count in "${counts[@]}"; do echo "$count $(figure "${count}x209715" 1)"; done >"$data"
@@ -189,7 +191,7 @@ done
 
 echo "# Kestrel performance report, $(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD)"
 echo "# $(nproc) CPUs, shared with other builds while measuring: times are medians of $runs runs and noisy."
-echo "# Wine $(wine64 --version 2>/dev/null || echo '?'); 32-bit programs: $wine32. Logs: $logs. Plot: $plot"
+echo "# $(/usr/lib/wine/wine64 --version 2>/dev/null || echo 'Wine ?'); 32-bit programs: $wine32. Logs: $logs. Plot: $plot"
 printf '%s\n' "${rows[@]}" | awk -F'\t' '
   { figure[NR] = $1; measured[NR] = $2; goal[NR] = $3
     if (length($1) > w1) w1 = length($1); if (length($2) > w2) w2 = length($2); if (length($3) > w3) w3 = length($3) }

@@ -3,8 +3,10 @@
 // working set and private bytes at that call, as noted by the probe VM
 // (startup_probe_vm.cpp). Each launcher runs once first, which extracts its
 // JARs; the timed runs then find every file up to date. The launchers take
-// turns, so that a disturbance of the machine falls on all of them alike.
-// Prints figures only.
+// turns, so that a disturbance of the machine falls on all of them alike, and
+// each one's time is also given against the first launcher's as the median of
+// the differences within a turn, which a busy machine moves much less than
+// the times themselves. Prints figures only.
 //   kestrel_startup_bench RUNS NAME=LAUNCHER.exe...
 #include <windows.h>
 
@@ -109,11 +111,19 @@ int main(int argc, char** argv) {
         }
     }
     DeleteFileA(note.c_str());
+    const Launcher& first = launchers.front();
     for (const Launcher& launcher : launchers) {
         printf("warm start %s: %.1f ms to JNI_CreateJavaVM, peak working set %.0f KiB, peak private %.0f KiB "
-               "(medians of %d)\n",
+               "(medians of %d)",
                launcher.name.c_str(), median(launcher.milliseconds), median(launcher.workingSetKib),
                median(launcher.privateKib), runs);
+        if (&launcher != &first) {
+            std::vector<double> differences;
+            for (int i = 0; i < runs; ++i) differences.push_back(launcher.milliseconds[i] - first.milliseconds[i]);
+            printf("; %+.1f ms against %s (median of the differences in each turn)", median(differences),
+                   first.name.c_str());
+        }
+        printf("\n");
     }
     return 0;
 }
