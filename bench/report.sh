@@ -183,7 +183,7 @@ set logscale x
 set xtics (1, 10, 50, 100, 200, 500)
 set yrange [0:*]
 set grid
-set key left top
+set key right bottom
 plot "$data" using 1:2 with linespoints title "launcher", $baseTime + 10 with lines dashtype 2 title "goal: 1 small JAR + 10 ms"
 PLOT
   fi
