@@ -9,7 +9,7 @@
 // The embedded archive read through the executable file instead of its
 // mapped image. A warm start needs only each entry's name and fields; read
 // through the mapping, each of them pulls the pages around it into the
-// working set (up to 64 KiB a time under Linux), so the process grew with the
+// working set (up to 64 KiB at a time under Wine), so the process grew with the
 // size of the JAR files it carried.
 
 // Opens the file the archive (data, size) was mapped from into file, with the

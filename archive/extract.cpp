@@ -124,7 +124,8 @@ WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
     return WriteOutcome::written;
 }
 
-// The largest name a safe entry has, its terminator and its fields.
+// Holds the longest safe entry name (a backslash and 255 characters), its
+// terminator and its fields.
 constexpr DWORD entryHeaderWindow = 512;
 
 // The next entry, its name and fields read through the executable file when
