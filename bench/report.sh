@@ -87,7 +87,7 @@ for arch in "${arches[@]}"; do
     row "output pipe reader / bare copy, 2 MB ($arch)" "$(sed -E 's/.*: +([0-9.]+).*/\1/' <<<"$line")" "$(goalIn "$line")"
     line=$(grep -m1 '^allocations per pass' "$log")
     row "output pipe reader, allocations per pass ($arch)" \
-        "$(sed -E 's/.*capture ([0-9.]+), over ([0-9]+) reads.*/\1 over \2+ reads/' <<<"$line")" "$(goalIn "$line")"
+        "$(sed -E 's/.*capture ([0-9.]+), over ([0-9]+) reads.*/\1 per pass of \2+ reads/' <<<"$line")" "$(goalIn "$line")"
   fi
 
   log=$logs/run_capture-$arch.txt
@@ -170,7 +170,9 @@ for arch in "${arches[@]}"; do
   row "warm start, 500 JARs / 100 MB ($arch), over the baseline" "$(over 500x209715)" \
       "at most +10 ms and +1024 KiB"
 
-  if [ "$arch" = x86_64 ]; then
+  if [ "$arch" = x86_64 ] && ! command -v gnuplot >/dev/null; then
+    row "plot of warm start-up against carried JARs" "not drawn: no gnuplot (scripts/setup.sh installs it)" "-"
+  elif [ "$arch" = x86_64 ]; then
     data=$logs/startup-vs-jars.dat
     for count in "${counts[@]}"; do echo "$count $(figure "${count}x209715" 1)"; done >"$data"
     gnuplot <<PLOT
