@@ -172,17 +172,29 @@ TEST(UnicodeNames, EveryNameAndTextReachesTheApplicationExactly) {
     EXPECT_NE(GetFileAttributesW(wide(extracted).c_str()), INVALID_FILE_ATTRIBUTES) << "extracted: " << extracted;
 }
 
-TEST(UnicodeNames, AMessageShowsAsWritten) {
-    UnicodeRun run;
-    ASSERT_TRUE(startInUnicodeFolder("unicode_box", "", &run));
-    HWND box = probe::waitForWindow(run.process.dwProcessId, "Error", e2e::windowTimeoutMs);
-    ASSERT_NE(box, nullptr) << "on the screen:\n" << probe::describeScreen();
-    wchar_t text[1024] = L"";
-    GetDlgItemTextW(box, 0xFFFF, text, 1024);
-    probe::pressButton(box, IDOK);
-    EXPECT_NE(probe::waitForExit(run.process.hProcess, e2e::exitTimeoutMs), static_cast<DWORD>(STILL_ACTIVE));
-    CloseHandle(run.process.hProcess);
-    EXPECT_EQ(utf8(text).find("Klasse fehlt \xE2\x80\x93 " + mixed + ": "), 0u) << utf8(text);
+TEST(UnicodeNames, BoxesShowTheTextAsWrittenAndWithoutTheKeyTheFolderCantBeUsed) {
+    const struct {
+        const char* fixture;
+        std::string text;  // how the box's text begins
+    } cases[] = {
+        {"unicode_box", "Klasse fehlt \xE2\x80\x93 " + mixed + ": "},
+        // The system's code page (1252) has no form of the folder's name.
+        {"unicode_off", "Error accessing file/directory: "},
+    };
+    for (const auto& c : cases) {
+        UnicodeRun run;
+        ASSERT_TRUE(startInUnicodeFolder(c.fixture, "", &run));
+        HWND box = probe::waitForWindow(run.process.dwProcessId, "Error", e2e::windowTimeoutMs);
+        wchar_t text[1024] = L"";
+        if (box != nullptr) {
+            GetDlgItemTextW(box, 0xFFFF, text, 1024);
+            probe::pressButton(box, IDOK);
+        }
+        EXPECT_NE(probe::waitForExit(run.process.hProcess, e2e::exitTimeoutMs), static_cast<DWORD>(STILL_ACTIVE));
+        CloseHandle(run.process.hProcess);
+        ASSERT_NE(box, nullptr) << c.fixture << ": no box; on the screen:\n" << probe::describeScreen();
+        EXPECT_EQ(utf8(text).find(c.text), 0u) << c.fixture << ": " << utf8(text);
+    }
 }
 
 } // namespace

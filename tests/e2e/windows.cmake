@@ -91,6 +91,10 @@ foreach(name unicode unicode_box)
   add_dependencies(e2e_${name} kestrel_standin_jvm)
   list(APPEND e2eFixtures e2e_${name})
 endforeach()
+# The same application without the key, as every launcher ran before it.
+kestrel_wrap_fixture(e2e_unicode_off kestrel ${unicodeDir}/unicode.ini OUTPUT ${unicodeDir}/unicode_off.exe
+                     FLAGS --unicode=false --jar=${unicodeDir}/unicode-app.jar DEPENDS ${unicodeDir}/unicode-app.jar)
+list(APPEND e2eFixtures e2e_unicode_off)
 
 # The driver: GoogleTest cases that start the executables above.
 file(GLOB e2eTests CONFIGURE_DEPENDS ${e2eDir}/*_test.cpp)
