@@ -72,6 +72,9 @@ add_custom_command(OUTPUT ${unicodeJar}
   COMMAND ${CMAKE_COMMAND} -E copy ${unicodeDir}/unicode-app.jar ${unicodeJar}
   DEPENDS ${unicodeDir}/unicode-app.jar
   VERBATIM)
+# One target makes both JARs, so that the wrapping targets, which run side by
+# side, never each run the rules that write them.
+add_custom_target(e2e_unicode_jars DEPENDS ${unicodeDir}/unicode-app.jar ${unicodeJar})
 kestrel_standin_settings(unicodeStandin "${e2eClassPrefix}.UnicodeUnused")
 foreach(name unicode unicode_box)
   set(mainClass ${unicodeClass})
@@ -88,12 +91,13 @@ foreach(name unicode unicode_box)
        "message-class-not-found = Klasse fehlt – ${unicodeText}: %s\n")
   kestrel_wrap_fixture(e2e_${name} kestrel ${unicodeDir}/${name}.ini OUTPUT ${unicodeDir}/${name}.exe
                        DEPENDS ${unicodeJar})
-  add_dependencies(e2e_${name} kestrel_standin_jvm)
+  add_dependencies(e2e_${name} kestrel_standin_jvm e2e_unicode_jars)
   list(APPEND e2eFixtures e2e_${name})
 endforeach()
 # The same application without the key, as every launcher ran before it.
 kestrel_wrap_fixture(e2e_unicode_off kestrel ${unicodeDir}/unicode.ini OUTPUT ${unicodeDir}/unicode_off.exe
                      FLAGS --unicode=false --jar=${unicodeDir}/unicode-app.jar DEPENDS ${unicodeDir}/unicode-app.jar)
+add_dependencies(e2e_unicode_off e2e_unicode_jars)
 list(APPEND e2eFixtures e2e_unicode_off)
 
 # The driver: GoogleTest cases that start the executables above.
