@@ -6,6 +6,10 @@
 
 #include "config/config_store.h"
 #include "config/launcher_config.h"
+#include "jvm/runtime_discovery.h"
+#include "jvm/runtime_search.h"
+#include "tests/jvm/discovery_fixtures.h"
+#include "tests/jvm/java_registry.h"
 #include "ui/failure_report.h"
 #include "util/bounded_format.h"
 #include "util/growable_string.h"
@@ -106,6 +110,45 @@ TEST_F(Utf8CodePage, ConsoleRowsReadBackAsUtf8) {
     free(text.buffer);
     CloseHandle(buffer);
     FreeConsole();
+}
+
+TEST_F(Utf8CodePage, UnicodeTakesOnlyRuntimesThatReadNonAsciiOptionTextsAsUtf8) {
+    fixtures::TempTree tree;
+    fixtures::JavaRegistry registry;
+    const int javaSoftRuntime = 0;
+    registry.setCurrentVersion(javaSoftRuntime, "1.8");
+    for (const char* version : {"1.8", "17.0.4", "17.0.9"}) {
+        registry.addVersion(javaSoftRuntime, version, nullptr, tree.file(std::string(version) + "\\jvm.dll").c_str());
+    }
+    fixtures::ConfigText order(&launcherConfig.jreSearchOrder, "1");
+    fixtures::ConfigText jvmPaths(&launcherConfig.jvmPaths, "");
+    fixtures::ConfigText options(&launcherConfig.jvmOptions, "-Xmx64m");
+    fixtures::ConfigText classPath(&launcherConfig.classPath, "lib");
+    unsigned savedMinimum = launcherConfig.requiredJavaVersionValue;
+    launcherConfig.requiredJavaVersionValue = 0x00010006;
+    const struct {
+        bool unicode;
+        const char* classPath;
+        const char* options;
+        const char* taken;
+    } cases[] = {
+        {false, "lib-\xE6\x97\xA5\xE6\x9C\xAC", "-Xmx64m", "1.8"},
+        {true, "lib", "-Xmx64m", "1.8"},
+        {true, "lib-\xE6\x97\xA5\xE6\x9C\xAC", "-Xmx64m", "17.0.9"},
+        {true, "lib", "-Dname=\xC3\xA9", "17.0.9"},
+    };
+    for (const auto& c : cases) {
+        launcherConfig.unicode = c.unicode;
+        classPath.set(c.classPath);
+        options.set(c.options);
+        EXPECT_EQ(needsUtf8OptionTexts(), std::string(c.taken) != "1.8") << c.classPath << " " << c.options;
+        char result[260] = "";
+        EXPECT_TRUE(findJvmLibrary(result, sizeof result));
+        EXPECT_EQ(std::string(result), tree.file(std::string(c.taken) + "\\jvm.dll"))
+            << "unicode " << c.unicode << ", " << c.classPath << " " << c.options;
+    }
+    launcherConfig.unicode = false;
+    launcherConfig.requiredJavaVersionValue = savedMinimum;
 }
 
 } // namespace

@@ -16,4 +16,6 @@ add_executable(kestrel_utf8_tests ${CMAKE_CURRENT_LIST_DIR}/utf8_code_page_test.
 set_property(SOURCE ${utf8Rc} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/utf8.manifest)
 target_link_libraries(kestrel_utf8_tests PRIVATE kestrel_service gtest_main)
 target_link_options(kestrel_utf8_tests PRIVATE -static)
-kestrel_wine_tests(kestrel_utf8_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+# The runtime search test rewrites the Java runtime keys of the shared prefix.
+kestrel_wine_tests(kestrel_utf8_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                   PROPERTIES RESOURCE_LOCK kestrel_java_registry)
