@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/multibyte_text.h"
+
 namespace {
 
 uint32_t readUint32(const unsigned char* at) {
@@ -83,6 +85,9 @@ bool isSafeEntryName(const char* name) {
         unsigned char u = static_cast<unsigned char>(*c);
         if (u < 32 || u == 127 || strchr("\\/:*?\"<>|", u) != nullptr) return false;
     }
+    // In the UTF-8 code page a malformed name would reach the file system
+    // with its bad bytes replaced.
+    if (multibyteKind() == MultibyteKind::utf8 && !isValidUtf8(file, length)) return false;
     // Windows drops trailing dots and spaces, which would alias another name.
     if (file[length - 1] == '.' || file[length - 1] == ' ') return false;
     return !isDeviceName(file);

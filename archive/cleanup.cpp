@@ -12,6 +12,7 @@
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
 #include "util/module_path_win.h"
+#include "util/multibyte_text.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void removeExtractedFiles(DWORD parentId) {
     // directory the parent left current.
     char executable[MAX_PATH];
     if (!readExecutablePath(executable, sizeof executable)) return;
-    char* separator = strrchr(executable, '\\');
+    char* separator = lastSeparator(executable, strlen(executable), "\\");
     if (separator == nullptr) return;
     *separator = '\0';
     const char* executableName = separator + 1;

@@ -53,7 +53,9 @@ char* loadConfigString(HMODULE module, int id) {
         if (loaded < 0) loaded = 0;
         buffer[loaded] = '\0';
         // A text that fills the buffer may have been cut: grow and load again.
-        if (loaded < size - 1) break;
+        // The conversion stops before a character that does not fit whole,
+        // so a cut text may end up to three bytes short of the end.
+        if (loaded < size - 4) break;
         size += 1024;
     }
     if (buffer == nullptr) return static_cast<char*>(calloc(1, 1));
@@ -113,6 +115,7 @@ void loadConfiguration() {
     config.serviceRestartDelay = loadInteger(serviceRestartDelayId);
     config.serviceFailureReset = loadInteger(serviceFailureResetId);
     config.serviceDelayedAutoStart = loadBoolean(serviceDelayedAutoStartId);
+    config.unicode = loadBoolean(unicodeId);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

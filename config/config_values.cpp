@@ -6,6 +6,7 @@
 
 #include "config/launcher_config.h"
 #include "scramble_key.h"
+#include "util/multibyte_text.h"
 
 namespace {
 
@@ -113,7 +114,10 @@ void applyIniValues(LauncherConfig* config, IniLookup lookup, void* context) {
     char value[valueSize];
     auto present = [&](const char* key) {
         value[0] = '\0';
-        return lookup(key, value, valueSize, context) > 0;
+        if (lookup(key, value, valueSize, context) <= 0) return false;
+        // A value longer than the buffer comes cut, perhaps inside a character.
+        cutAtCharacter(value, valueSize - 1);
+        return true;
     };
     if (present("JvmOptions")) replaceConfigText(&config->jvmOptions, value);
     if (present("AppOptions")) replaceConfigText(&config->appArguments, value);

@@ -70,6 +70,8 @@ enum ConfigId : int {
     serviceRestartDelayId = 1968,
     serviceFailureResetId = 1984,
     serviceDelayedAutoStartId = 2000,
+    // The executable's manifest asks for the UTF-8 code page.
+    unicodeId = 2016,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -131,6 +133,7 @@ struct LauncherConfig {
     int serviceRestartDelay;
     int serviceFailureReset;
     bool serviceDelayedAutoStart;
+    bool unicode;
 };
 
 extern LauncherConfig launcherConfig;

@@ -6,13 +6,14 @@
 #include "invoke/log_path_win.h"
 #include "jvm/runtime_discovery.h"
 #include "util/expand_variables.h"
+#include "util/multibyte_text.h"
 
 void createParentDirectories(const char* path) {
     size_t length = strlen(path);
     char* prefix = static_cast<char*>(malloc(length + 1));
     if (prefix == nullptr) return;
     memcpy(prefix, path, length + 1);
-    for (size_t i = 1; i < length; ++i) {
+    for (size_t i = 1; i < length; i += characterSize(path + i, length - i)) {
         if (path[i] != '\\') continue;
         prefix[i] = '\0';
         if (GetFileAttributesA(prefix) == INVALID_FILE_ATTRIBUTES) CreateDirectoryA(prefix, nullptr);

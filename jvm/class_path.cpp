@@ -8,6 +8,7 @@
 #include "ui/internal_error.h"
 #include "util/expand_variables.h"
 #include "util/handle_win.h"
+#include "util/multibyte_text.h"
 
 DirectorySearchCalls directorySearchCalls = {FindFirstFileA, FindNextFileA};
 DWORD(WINAPI* readFileAttributes)(LPCSTR path) = GetFileAttributesA;
@@ -192,7 +193,7 @@ int classifyPath(const char* entry) {
 
 bool appendArchivesInDirectory(GrowableString* list, char* directory) {
     size_t length = strlen(directory);
-    if (length > 0 && (directory[length - 1] == '\\' || directory[length - 1] == '/')) directory[--length] = '\0';
+    if (endsWithSeparator(directory, length, "\\/")) directory[--length] = '\0';
     GrowableString path{};
     VisitedDirectories visited;
     bool ok = appendString(&path, directory) || reportOutOfMemory();

@@ -22,6 +22,9 @@ const char* verdictText(CandidateVerdict verdict) {
         return "refused: jvm.dll is built for another architecture";
     case candidateNotTried:
         return "not tried: a runtime was taken before it";
+    case candidateLegacyOptionTexts:
+        return "refused: reads the class path and options in the legacy code page, not UTF-8 "
+               "(unicode needs 11.0.17, 17.0.5, 19 or later)";
     }
     return "";
 }
@@ -47,10 +50,11 @@ const char* formatCandidateNote(char* buffer, size_t size, const CandidateNote& 
     return buffer;
 }
 
-CandidateVerdict judgeVersion(const char* text, unsigned minimum, unsigned maximum) {
+CandidateVerdict judgeVersion(const char* text, unsigned minimum, unsigned maximum, bool utf8Options) {
     JavaVersion version;
     if (!parseJavaVersion(text, &version)) return candidateUnreadableVersion;
     if (version.numbers[0] < limitFeature(minimum)) return candidateBelowMinimum;
     if (maximum != 0 && version.numbers[0] > limitFeature(maximum)) return candidateAboveMaximum;
+    if (utf8Options && !readsUtf8Options(version)) return candidateLegacyOptionTexts;
     return candidateTaken;
 }

@@ -14,6 +14,7 @@ enum CandidateVerdict {
     candidateNoLibrary,
     candidateOtherArchitecture,
     candidateNotTried,
+    candidateLegacyOptionTexts,
 };
 
 struct CandidateNote {
@@ -32,6 +33,6 @@ const char* formatSearchHeader(char* buffer, size_t size, const char* order, uns
                                unsigned launcherMachine);
 const char* formatCandidateNote(char* buffer, size_t size, const CandidateNote& note);
 
-// candidateTaken when text is a version between the limits (maximum 0: none),
-// else why not.
-CandidateVerdict judgeVersion(const char* text, unsigned minimum, unsigned maximum);
+// candidateTaken when text is a version between the limits (maximum 0: none)
+// that, when utf8Options, reads VM option texts as UTF-8; else why not.
+CandidateVerdict judgeVersion(const char* text, unsigned minimum, unsigned maximum, bool utf8Options);

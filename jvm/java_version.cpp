@@ -88,6 +88,15 @@ bool javaVersionQualifies(const char* text, unsigned minimum, unsigned maximum) 
     return feature >= limitFeature(minimum) && (maximum == 0 || feature <= limitFeature(maximum));
 }
 
+bool readsUtf8Options(const JavaVersion& version) {
+    unsigned feature = version.numbers[0];
+    if (feature >= 19) return true;
+    if (feature != 11 && feature != 17) return false;
+    if (version.count < 3) return true;
+    unsigned firstUpdate = feature == 11 ? 17 : 5;
+    return version.numbers[1] > 0 || version.numbers[2] >= firstUpdate;
+}
+
 unsigned attachJniVersion(unsigned minimum) {
     constexpr unsigned jniVersion18 = 0x00010008;
     return minimum >> 16 == 1 && (minimum & 0xFFFF) > 8 ? jniVersion18 : minimum;

@@ -29,6 +29,12 @@ unsigned limitFeature(unsigned limit);
 // unless maximum is 0, at most maximum's.
 bool javaVersionQualifies(const char* text, unsigned minimum, unsigned maximum);
 
+// True unless the version is known to turn VM option texts (the class path,
+// -D values) into Java strings in the system's legacy code page even when the
+// process runs in the UTF-8 code page: before 11.0.17, 17.0.5 and 19. A
+// version without its update number (as "17") is not known to.
+bool readsUtf8Options(const JavaVersion& version);
+
 // The JNI version an attaching thread asks for. A minimum of Java 9 or later
 // in the 0x0001xxxx form is no JNI version a VM knows (it would lose the
 // thread's name): such a runtime knows JNI 1.8. Older minimums stay as set.

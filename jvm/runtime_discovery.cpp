@@ -169,6 +169,17 @@ bool fileIsReadable(const char* path) {
     return file.held();
 }
 
+bool needsUtf8OptionTexts() {
+    auto beyondAscii = [](const char* text) {
+        for (; text != nullptr && *text != '\0'; ++text) {
+            if (static_cast<unsigned char>(*text) >= 0x80) return true;
+        }
+        return false;
+    };
+    return launcherConfig.unicode && GetACP() == CP_UTF8 &&
+           (beyondAscii(launcherConfig.classPath) || beyondAscii(launcherConfig.jvmOptions));
+}
+
 int readRegistryString(HKEY root, const char* keyPath, const char* valueName, char* buffer, DWORD bufferSize) {
     if (bufferSize > 0) buffer[0] = '\0';
     HeldKey key;
@@ -191,7 +202,8 @@ bool searchExplicitPaths(char* result, int capacity) {
 bool tryRegistryVersion(const char* keyPath, const char* versionName, char* result, int capacity) {
     if (capacity <= 0) return false;
     CandidateVerdict verdict =
-        judgeVersion(versionName, launcherConfig.requiredJavaVersionValue, launcherConfig.maximumJavaVersionValue);
+        judgeVersion(versionName, launcherConfig.requiredJavaVersionValue, launcherConfig.maximumJavaVersionValue,
+                     needsUtf8OptionTexts());
     unsigned machine = peMachineUnknown;
     if (verdict == candidateTaken) verdict = findRegistryVersionLibrary(keyPath, versionName, result, capacity, &machine);
     bool looked = verdict == candidateTaken || verdict == candidateOtherArchitecture;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "jvm/java_version.h"
+#include "util/multibyte_text.h"
 
 const char* const runtimeLibrarySubPaths[] = {
     "bin\\server\\jvm.dll", "bin\\client\\jvm.dll", "jre\\bin\\server\\jvm.dll",
@@ -66,14 +67,10 @@ bool keyNameVersion(const char* name, char* version, size_t size) {
 }
 
 bool runtimeBinDirectory(const char* libraryPath, char* directory, size_t size) {
-    size_t length = strlen(libraryPath);
-    int cuts = 0;
-    while (length > 0) {
-        --length;
-        if ((libraryPath[length] == '\\' || libraryPath[length] == '/') && ++cuts == 2) break;
-    }
-    if (cuts < 2) return false;
-    return copyPart(libraryPath, length, directory, size);
+    const char* last = lastSeparator(libraryPath, strlen(libraryPath), "\\/");
+    const char* bin = last != nullptr ? lastSeparator(libraryPath, static_cast<size_t>(last - libraryPath), "\\/") : nullptr;
+    if (bin == nullptr) return false;
+    return copyPart(libraryPath, static_cast<size_t>(bin - libraryPath), directory, size);
 }
 
 void orderByVersion(const char* const* versions, int count, int* order) {

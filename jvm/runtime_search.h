@@ -19,6 +19,11 @@ int readRegistryString(HKEY root, const char* keyPath, const char* valueName, ch
 // The same for a value of an open key.
 int readStringValue(HKEY key, const char* valueName, char* buffer, DWORD bufferSize);
 
+// True when the process runs in the UTF-8 code page by the unicode setting and
+// the class path or the VM options hold characters beyond ASCII: then only a
+// runtime that reads option texts as UTF-8 gets them right.
+bool needsUtf8OptionTexts();
+
 // Strategy 0: the first readable entry of launcherConfig.jvmPaths.
 bool searchExplicitPaths(char* result, int capacity);
 

@@ -12,6 +12,7 @@
 #include "jvm/runtime_search.h"
 #include "util/handle_win.h"
 #include "util/module_path_win.h"
+#include "util/multibyte_text.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ bool subKeyName(HKEY key, DWORD index, char* name) {
 // when it does not fit.
 bool joinText(char* out, size_t size, const char* first, const char* second) {
     size_t firstLength = strlen(first);
-    bool separator = firstLength > 0 && first[firstLength - 1] != '\\';
+    bool separator = firstLength > 0 && !endsWithSeparator(first, firstLength, "\\");
     size_t secondLength = strlen(second);
     if (firstLength + (separator ? 1 : 0) + secondLength >= size) return false;
     memcpy(out, first, firstLength);
@@ -248,7 +249,7 @@ bool takeBestCandidate(char* result, int capacity) {
         CandidateVerdict verdict = candidateNotTried;
         if (!taken) {
             verdict = judgeVersion(candidate.version, launcherConfig.requiredJavaVersionValue,
-                                   launcherConfig.maximumJavaVersionValue);
+                                   launcherConfig.maximumJavaVersionValue, needsUtf8OptionTexts());
             if (verdict == candidateTaken) verdict = findCandidateLibrary(candidate, library, &machine);
             if (verdict == candidateTaken && strlen(library) >= static_cast<size_t>(capacity))
                 verdict = candidateNoLibrary;
@@ -265,15 +266,16 @@ bool takeBestCandidate(char* result, int capacity) {
 // The directory of this executable, with its trailing backslash.
 bool executableDirectory(char* directory, DWORD size) {
     if (!readExecutablePath(directory, size)) return false;
-    char* slash = strrchr(directory, '\\');
+    char* slash = lastSeparator(directory, strlen(directory), "\\");
     if (slash == nullptr) return false;
     slash[1] = '\0';
     return true;
 }
 
 bool endsWithBin(const char* directory, size_t length) {
-    while (length > 0 && directory[length - 1] == '\\') --length;
-    return length >= 4 && _strnicmp(directory + length - 4, "\\bin", 4) == 0;
+    while (endsWithSeparator(directory, length, "\\")) --length;
+    return length >= 4 && _strnicmp(directory + length - 3, "bin", 3) == 0 &&
+           endsWithSeparator(directory, length - 3, "\\");
 }
 
 } // namespace
@@ -317,7 +319,7 @@ bool searchPathJava(char* result, int capacity) {
         char home[javaPathCapacity];
         strcpy(home, directory);
         size_t homeLength = directoryLength;
-        while (homeLength > 0 && home[homeLength - 1] == '\\') --homeLength;
+        while (endsWithSeparator(home, homeLength, "\\")) --homeLength;
         home[homeLength - 4] = '\0';
         addCandidate(directory, home, "", "");
     }

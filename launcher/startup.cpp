@@ -8,6 +8,7 @@
 #include "config/launcher_config.h"
 #include "ui/report.h"
 #include "util/module_path_win.h"
+#include "util/multibyte_text.h"
 
 int argumentCount = 0;
 char** argumentVector = nullptr;
@@ -33,8 +34,8 @@ bool enterExecutableDirectory() {
         reportSystemError(GetLastError(), messageText(fileAccessMessage), "CURRENT_EXE");
         return false;
     }
-    char* lastSeparator = strrchr(path, '\\');
-    if (lastSeparator != nullptr) *lastSeparator = '\0';
+    char* separator = lastSeparator(path, strlen(path), "\\");
+    if (separator != nullptr) *separator = '\0';
     if (!SetCurrentDirectoryA(path)) {
         reportSystemError(GetLastError(), messageText(fileAccessMessage), path);
         return false;

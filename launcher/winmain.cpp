@@ -12,6 +12,7 @@
 #include "service/service_switch.h"
 #include "ui/report.h"
 #include "ui/splash.h"
+#include "util/multibyte_text_win.h"
 #include "util/split_arguments.h"
 
 namespace {
@@ -38,6 +39,7 @@ const char* commandLineTail() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     moduleInstance = instance;
+    useActiveCodePageRules();
     // Loaded first so that the directory steps can report before the rest of
     // the configuration exists.
     launcherConfig.messages[(fileAccessMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileAccessMessage);

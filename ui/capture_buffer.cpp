@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/multibyte_text.h"
+
 char capturedOutput[capturedOutputSize];
 int capturedLength = 0;
 
@@ -28,10 +30,13 @@ void makeRoom(int length) {
 
 void storeCapturedOutput(const char* text, int length, FILE* echo) {
     if (length <= 0) return;
-    // A text larger than the whole buffer keeps only its newest part.
+    // A text larger than the whole buffer keeps only its newest part, from
+    // the first character that starts in it.
     if (length > capacity) {
-        text += length - capacity;
-        length = capacity;
+        int start = static_cast<int>(characterBoundaryAfter(text, static_cast<size_t>(length),
+                                                            static_cast<size_t>(length - capacity)));
+        text += start;
+        length -= start;
     }
     if (capturedLength + length > capacity) makeRoom(length);
     memcpy(capturedOutput + capturedLength, text, length);

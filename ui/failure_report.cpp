@@ -41,6 +41,19 @@ void reportPipeFailure(const char* message) {
     }
 }
 
+// One screen row in the code page. A cell that never held a character reads
+// as NUL: it is blank like a space. A wide character fills two cells, the
+// second marked as its trailing half.
+int rowText(const CHAR_INFO* cells, int width, WCHAR* units, char* line, int lineSize) {
+    int count = 0;
+    for (int c = 0; c < width; ++c) {
+        if (cells[c].Attributes & COMMON_LVB_TRAILING_BYTE) continue;
+        units[count++] = cells[c].Char.UnicodeChar ? cells[c].Char.UnicodeChar : L' ';
+    }
+    if (count == 0) return 0;
+    return WideCharToMultiByte(CP_ACP, 0, units, count, line, lineSize, nullptr, nullptr);
+}
+
 } // namespace
 
 bool readConsoleText(HANDLE console, COORD size, GrowableString* text) {
@@ -50,8 +63,11 @@ bool readConsoleText(HANDLE console, COORD size, GrowableString* text) {
     int rowsPerRead = consoleRowsPerRead(width);
     HeldMemory<CHAR_INFO> cells(
         static_cast<CHAR_INFO*>(calloc(static_cast<size_t>(width) * rowsPerRead, sizeof(CHAR_INFO))));
-    HeldMemory<char> line(static_cast<char*>(calloc(static_cast<size_t>(width) + 1, 1)));
-    if (!cells.held() || !line.held()) {
+    HeldMemory<WCHAR> units(static_cast<WCHAR*>(calloc(static_cast<size_t>(width), sizeof(WCHAR))));
+    // A cell's character takes up to three bytes in the code page (UTF-8).
+    int lineSize = 3 * width;
+    HeldMemory<char> line(static_cast<char*>(calloc(static_cast<size_t>(lineSize), 1)));
+    if (!cells.held() || !units.held() || !line.held()) {
         reportInternalError(InternalError::consoleRead, ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
@@ -60,15 +76,15 @@ bool readConsoleText(HANDLE console, COORD size, GrowableString* text) {
         SMALL_RECT region = {0, static_cast<SHORT>(row), static_cast<SHORT>(width - 1),
                              static_cast<SHORT>(row + count - 1)};
         COORD blockSize = {static_cast<SHORT>(width), static_cast<SHORT>(count)};
-        if (!ReadConsoleOutputA(console, cells.get(), blockSize, COORD{0, 0}, &region)) {
+        // Read as UTF-16 and converted by row: a cell holds one character,
+        // which in a multibyte code page the one byte of ReadConsoleOutputA can't.
+        if (!ReadConsoleOutputW(console, cells.get(), blockSize, COORD{0, 0}, &region)) {
             reportInternalError(InternalError::consoleRead, GetLastError());
             return false;
         }
         for (int r = 0; r < count; ++r) {
-            const CHAR_INFO* cell = cells.get() + static_cast<size_t>(r) * width;
-            // A cell that never held a character reads as NUL: it is blank like a space.
-            for (int c = 0; c < width; ++c) line.get()[c] = cell[c].Char.AsciiChar ? cell[c].Char.AsciiChar : ' ';
-            appendConsoleRow(text, line.get(), width);
+            appendConsoleRow(text, line.get(), rowText(cells.get() + static_cast<size_t>(r) * width, width, units.get(),
+                                                       line.get(), lineSize));
         }
         remaining -= count;
         row += count;

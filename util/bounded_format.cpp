@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "util/multibyte_text.h"
+
 int formatBounded(char* buffer, size_t size, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
@@ -20,5 +22,9 @@ int formatBoundedList(char* buffer, size_t size, const char* format, va_list arg
 #else
     int written = vsnprintf(buffer, size, format, arguments);
 #endif
-    return written >= 0 && static_cast<size_t>(written) < size ? written : -1;
+    if (written >= 0 && static_cast<size_t>(written) < size) return written;
+    // The cut may have split a character: its first bytes alone would read
+    // as another character or as garbage.
+    cutAtCharacter(buffer, size - 1);
+    return -1;
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/multibyte_text.h"
+
 namespace {
 
 // One pass over the text. With slots null it only counts; otherwise it copies
@@ -22,10 +24,11 @@ int walkTokens(const char* text, char** slots) {
             size_t length = static_cast<size_t>(end - start);
             const char* from = start;
             // A token that opens with a quote drops its first and last
-            // character; a lone quote leaves nothing to copy.
+            // character (the whole of a multibyte one); a lone quote leaves
+            // nothing to copy.
             if (length > 0 && *start == '"') {
                 from = start + 1;
-                length = length >= 2 ? length - 2 : 0;
+                length = length >= 2 ? characterBoundaryBefore(from, length - 1, length - 2) : 0;
             }
             char* copy = static_cast<char*>(calloc(length + 1, 1));
             if (copy != nullptr) memcpy(copy, from, length);

@@ -50,6 +50,56 @@ set_property(SOURCE ${reporterRc} APPEND PROPERTY INCLUDE_DIRECTORIES
              ${KESTREL_RESOURCE_DIR} ${KESTREL_RESOURCE_GEN} ${CMAKE_SOURCE_DIR})
 set_target_properties(kestrel_e2e_reporter PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${e2eBinary})
 
+# Applications wrapped with unicode = true, whose names and texts hold é,
+# 日本 and U+1F600: the carried JAR's name, the class path, the static
+# arguments, the log file and a message. The JAR is packed under a plain name
+# and copied, since the jar tool may not write such a name in the build's locale.
+include(${CMAKE_SOURCE_DIR}/tests/standin-jvm/standin_jar.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/wrap/KestrelWrapFixture.cmake)
+set(unicodeDir ${e2eBinary}/unicode)
+set(unicodeText "é日本😀")
+set(unicodeClass "${e2eClassPrefix}.Unicode")
+string(REPLACE "." "/" unicodeClassPath "${unicodeClass}")
+file(WRITE ${unicodeDir}/classes/${unicodeClassPath}.class
+     "standin-class ${unicodeClassPath}\nargs\nproperty user.dir\nproperty unicode.ini\n"
+     "if-arg 0 \\u00e9 \\u65e5\\u672c\n  out static-argument-exact\nend\n"
+     "if-arg 1 \\ud83d\\ude00\n  out static-emoji-exact\nend\n"
+     "if-arg 2 \\u65e5\\u672c\n  out argument-exact\nend\n"
+     "if-arg 3 \\u00e9 \\ud83d\\ude00\n  out quoted-argument-exact\nend\n")
+kestrel_standin_jar(${unicodeDir}/unicode-app.jar ${unicodeDir}/classes)
+set(unicodeJar "${unicodeDir}/Ünï-日本-😀.jar")
+add_custom_command(OUTPUT ${unicodeJar}
+  COMMAND ${CMAKE_COMMAND} -E copy ${unicodeDir}/unicode-app.jar ${unicodeJar}
+  DEPENDS ${unicodeDir}/unicode-app.jar
+  VERBATIM)
+# One target makes both JARs, so that the wrapping targets, which run side by
+# side, never each run the rules that write them.
+add_custom_target(e2e_unicode_jars DEPENDS ${unicodeDir}/unicode-app.jar ${unicodeJar})
+kestrel_standin_settings(unicodeStandin "${e2eClassPrefix}.UnicodeUnused")
+foreach(name unicode unicode_box)
+  set(mainClass ${unicodeClass})
+  set(logSettings "stdout-mode = 1\nstdout-file = log-${unicodeText}\\out-😀.log\n")
+  if(name STREQUAL "unicode_box")
+    set(mainClass "${e2eClassPrefix}.Missing")
+    set(logSettings)
+  endif()
+  file(WRITE ${unicodeDir}/${name}.ini
+       "main-class = ${mainClass}\nunicode = true\njar = ${unicodeJar}\n"
+       "jvm-paths = ${unicodeStandin_JVM}\njre-search-order = 0\nclass-path = lib-${unicodeText}\n"
+       "extract-location = 2\nallow-multiple-instances = 1\nini-file = kestrel-é.ini\n${logSettings}"
+       "static-arguments = \"é 日本\" 😀\n"
+       "message-class-not-found = Klasse fehlt – ${unicodeText}: %s\n")
+  kestrel_wrap_fixture(e2e_${name} kestrel ${unicodeDir}/${name}.ini OUTPUT ${unicodeDir}/${name}.exe
+                       DEPENDS ${unicodeJar})
+  add_dependencies(e2e_${name} kestrel_standin_jvm e2e_unicode_jars)
+  list(APPEND e2eFixtures e2e_${name})
+endforeach()
+# The same application without the key, as every launcher ran before it.
+kestrel_wrap_fixture(e2e_unicode_off kestrel ${unicodeDir}/unicode.ini OUTPUT ${unicodeDir}/unicode_off.exe
+                     FLAGS --unicode=false --jar=${unicodeDir}/unicode-app.jar DEPENDS ${unicodeDir}/unicode-app.jar)
+add_dependencies(e2e_unicode_off e2e_unicode_jars)
+list(APPEND e2eFixtures e2e_unicode_off)
+
 # The driver: GoogleTest cases that start the executables above.
 file(GLOB e2eTests CONFIGURE_DEPENDS ${e2eDir}/*_test.cpp)
 add_executable(kestrel_e2e_tests ${e2eTests} ${e2eDir}/e2e_support.cpp)

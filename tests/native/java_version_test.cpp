@@ -100,9 +100,31 @@ TEST(JavaVersion, LimitsInTheirHexForm) {
         {"", 0x00010006, 0, candidateUnreadableVersion},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(judgeVersion(c.text, c.minimum, c.maximum), c.verdict)
+        EXPECT_EQ(judgeVersion(c.text, c.minimum, c.maximum, false), c.verdict)
             << c.text << " " << std::hex << c.minimum << " " << c.maximum;
         EXPECT_EQ(javaVersionQualifies(c.text, c.minimum, c.maximum), c.verdict == candidateTaken) << c.text;
+    }
+}
+
+TEST(JavaVersion, UnicodeRefusesRuntimesThatReadOptionsInTheLegacyCodePage) {
+    struct Case {
+        const char* text;
+        CandidateVerdict verdict;
+    };
+    const Case cases[] = {
+        {"1.8.0_402-b06", candidateLegacyOptionTexts}, {"10.0.2", candidateLegacyOptionTexts},
+        {"11.0.16.1", candidateLegacyOptionTexts},     {"11.0.17", candidateTaken},
+        {"11.0.21+9", candidateTaken},                 {"11", candidateTaken},  // the update is not known
+        {"16.0.2", candidateLegacyOptionTexts},        {"17.0.4.1", candidateLegacyOptionTexts},
+        {"17.0.5", candidateTaken},                    {"17.0.2.8", candidateLegacyOptionTexts},
+        {"18.0.2.1", candidateLegacyOptionTexts},      {"19", candidateTaken},
+        {"21.0.2", candidateTaken},                    {"25-ea", candidateTaken},
+        {"1.5.0", candidateBelowMinimum},              {"abc", candidateUnreadableVersion},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(judgeVersion(c.text, 0x00010006, 0, true), c.verdict) << c.text;
+        CandidateVerdict without = c.verdict == candidateLegacyOptionTexts ? candidateTaken : c.verdict;
+        EXPECT_EQ(judgeVersion(c.text, 0x00010006, 0, false), without) << c.text;
     }
 }
 

@@ -101,6 +101,7 @@ const ValueCase valueCases[] = {
     {"service-restart-delay", "86401", nullptr, "86401 is out of range (0 to 86400)"},
     {"service-failure-reset", "-5", nullptr, "-5 is out of range (0 to 31536000)"},
     {"service-delayed-auto-start", "later", nullptr, "'later' is not a boolean (use true or false)"},
+    {"unicode", "yes", "1", nullptr},
 };
 
 TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
@@ -121,7 +122,7 @@ TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
 }
 
 TEST(DescriptionKeys, EveryConfigurationAndMessageIdHasOneKey) {
-    for (int id = 1024; id <= 2000; id += 16) {
+    for (int id = 1024; id <= 2016; id += 16) {
         int keys = 0;
         for (const KeyInfo& key : descriptionKeys()) keys += key.id == id ? 1 : 0;
         EXPECT_EQ(keys, 1) << id;

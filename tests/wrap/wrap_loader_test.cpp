@@ -76,7 +76,7 @@ TEST(WrappedResources, ConfigurationAndMessagesLoadAsWritten) {
     Module bare(bareExe);
     ASSERT_NE(wrapped.handle, nullptr) << wrappedExe;
     ASSERT_NE(bare.handle, nullptr) << bareExe;
-    for (UINT id = 1024; id <= 2000; id += 16) {
+    for (UINT id = 1024; id <= 2016; id += 16) {
         if (id == 1200 || id == 1648) continue;
         std::string expected = loadString(bare.handle, id);
         for (const ExpectedString& entry : expectedStrings) {

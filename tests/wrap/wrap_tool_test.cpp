@@ -152,6 +152,43 @@ TEST_F(WrapTool, PrintConfigShowsWhatWasPutIn) {
     }
 }
 
+std::string manifestOf(const PeImage& image) {
+    const Resource* manifest = findResource(image.resources, manifestType, 1);
+    return manifest == nullptr ? std::string() : std::string(manifest->data.begin(), manifest->data.end());
+}
+
+TEST_F(WrapTool, UnicodeAsksForTheUtf8CodePageAndCarriesAnyJarName) {
+    const std::string names[] = {"caf\xC3\xA9.jar", "\xE6\x97\xA5\xE6\x9C\xAC.jar", "\xF0\x9F\x98\x80.jar"};
+    std::string description = std::string(basics) + "unicode = true\n";
+    for (const std::string& name : names) {
+        writeFile(name, std::vector<unsigned char>(5, 'u'));
+        description += "jar = " + name + "\n";
+    }
+    ASSERT_TRUE(wrap(description)) << wrapErrorText();
+    PeImage image;
+    ASSERT_TRUE(parsePeImage(read("app.exe"), "app.exe", &image));
+    EXPECT_NE(manifestOf(image).find("    <windowsSettings>\n      <dpiAware"), std::string::npos);
+    EXPECT_NE(manifestOf(image).find("<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">"
+                                     "UTF-8</activeCodePage>\n    </windowsSettings>"),
+              std::string::npos)
+        << manifestOf(image);
+    std::string text;
+    ASSERT_TRUE(printConfiguration(path("app.exe"), &text)) << wrapErrorText();
+    for (const std::string& line : {std::string("unicode = 1\n"), "#   \\" + names[0] + "  5 bytes",
+                                    "#   \\" + names[1] + "  5 bytes", "#   \\" + names[2] + "  5 bytes",
+                                    std::string("# manifest: present, UTF-8 code page\n")}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    }
+
+    // Off, the manifest and the listing are those of a description without the key.
+    ASSERT_TRUE(wrap(std::string(basics) + "unicode = false\n")) << wrapErrorText();
+    ASSERT_TRUE(parsePeImage(read("app.exe"), "app.exe", &image));
+    EXPECT_EQ(manifestOf(image), applicationManifest(false));
+    EXPECT_EQ(manifestOf(image).find("activeCodePage"), std::string::npos);
+    ASSERT_TRUE(printConfiguration(path("app.exe"), &text)) << wrapErrorText();
+    EXPECT_NE(text.find("# manifest: present\n"), std::string::npos) << text;
+}
+
 struct BadWrap {
     const char* what;
     std::string description;
@@ -173,7 +210,11 @@ TEST_F(WrapTool, BadInputLeavesNoOutputAndNamesTheCause) {
         {"reserved file name", std::string(basics) + "jar = con\n", {},
          "DIR/app.ini:4: jar: 'con' can't be used as a file name on Windows"},
         {"non-ASCII file name", std::string(basics) + "jar = caf\xC3\xA9.jar\n", {},
-         "DIR/app.ini:4: jar: 'caf\xC3\xA9.jar': JAR file names must be plain ASCII"},
+         "DIR/app.ini:4: jar: 'caf\xC3\xA9.jar': JAR file names must be plain ASCII (or set unicode = true)"},
+        {"file name not UTF-8", std::string(basics) + "unicode = true\njar = caf\xE9.jar\n", {},
+         "DIR/app.ini:5: jar: 'caf\xE9.jar': the JAR file name is not valid UTF-8"},
+        {"unicode not a boolean", std::string(basics) + "unicode = utf8\n", {},
+         "DIR/app.ini:4: unicode: 'utf8' is not a boolean (use true or false)"},
         {"not a number", std::string(basics) + "splash-seconds = ten\n", {},
          "DIR/app.ini:4: splash-seconds: 'ten' is not a number"},
         {"location out of range", basics, {{"extract-location", "7"}}, "--extract-location: 7 is out of range (0 to 2)"},

@@ -31,6 +31,7 @@ const std::vector<KeyInfo> keys = {
     {"extract-location", 1104, K::integer, 0, 2, "where JARs are extracted: 0 beside the executable, 1 in a sub-directory, 2 temp"},
     {"delete-extracted-files", 1088, K::boolean, 0, 0, "remove the extracted JARs after the application ends"},
     {"allow-multiple-instances", 1392, K::boolean, 0, 0, "let several instances run at once"},
+    {"unicode", 2016, K::boolean, 0, 0, "run in the UTF-8 code page, so paths, arguments and texts keep every character (Windows 10 1903 and later)"},
     {"priority", 1520, K::integer, 0, 5, "process priority: 0 realtime, 1 high, 2 above normal, 3 normal, 4 below normal, 5 idle"},
     {"ini-file", 1232, K::text, 0, 0, "name of the optional INI override file"},
     {"stdout-mode", 1408, K::integer, 0, 2, "System.out: 0 as the VM made it, 1 to stdout-file, 2 captured"},

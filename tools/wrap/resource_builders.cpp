@@ -243,7 +243,10 @@ std::vector<std::pair<std::string, std::string>> versionStrings(const std::vecto
     return strings;
 }
 
-std::string applicationManifest() {
+std::string applicationManifest(bool utf8CodePage) {
+    // Windows 10 1903 and later run the process in the UTF-8 code page, so
+    // every ANSI call carries any character; older systems ignore the setting.
+    std::string codePage = utf8CodePage ? "      <activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>\n" : "";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
            "  <trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n"
@@ -264,7 +267,8 @@ std::string applicationManifest() {
            "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n"
            "    <windowsSettings>\n"
            "      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>\n"
-           "      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>\n"
+           "      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>\n" +
+           codePage +
            "    </windowsSettings>\n"
            "  </application>\n"
            "</assembly>\n";

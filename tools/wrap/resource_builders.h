@@ -33,4 +33,4 @@ std::vector<unsigned char> buildVersionResource(const VersionInfo& info, uint16_
 // The strings of a version resource (for reading one back).
 std::vector<std::pair<std::string, std::string>> versionStrings(const std::vector<unsigned char>& resource);
 
-std::string applicationManifest();
+std::string applicationManifest(bool utf8CodePage);

@@ -69,7 +69,21 @@ bool sameFileName(const std::string& a, const std::string& b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
-bool collectJars(const Description& description, std::vector<JarFile>* jars, uint64_t* archiveSize) {
+// The launcher reads entry names in its ANSI code page. Without the UTF-8
+// code page that is the target system's, which the build machine can't know:
+// plain ASCII reads the same in all.
+bool checkJarNameEncoding(const JarFile& jar, bool unicode) {
+    if (unicode) {
+        std::u16string wide;
+        if (utf8ToUtf16(jar.entryName, &wide)) return true;
+        return wrapFail(jar.source + ": '" + fileNameOf(jar.path) + "': the JAR file name is not valid UTF-8");
+    }
+    if (std::none_of(jar.entryName.begin(), jar.entryName.end(), [](char c) { return (c & 0x80) != 0; })) return true;
+    return wrapFail(jar.source + ": '" + fileNameOf(jar.path) +
+                    "': JAR file names must be plain ASCII (or set unicode = true)");
+}
+
+bool collectJars(const Description& description, bool unicode, std::vector<JarFile>* jars, uint64_t* archiveSize) {
     *archiveSize = 4;
     for (const Setting& setting : description.jars) {
         JarFile jar;
@@ -77,11 +91,7 @@ bool collectJars(const Description& description, std::vector<JarFile>* jars, uin
         jar.path = resolvePath(description, setting);
         jar.entryName = "\\" + fileNameOf(jar.path);
         if (setting.value.empty()) return wrapFail(jar.source + ": empty JAR path");
-        // The launcher reads entry names in the system's ANSI code page,
-        // which the build machine can't know; plain ASCII reads the same in all.
-        if (std::any_of(jar.entryName.begin(), jar.entryName.end(), [](char c) { return (c & 0x80) != 0; })) {
-            return wrapFail(jar.source + ": '" + fileNameOf(jar.path) + "': JAR file names must be plain ASCII");
-        }
+        if (!checkJarNameEncoding(jar, unicode)) return false;
         if (!isSafeEntryName(jar.entryName.c_str())) {
             return wrapFail(jar.source + ": '" + fileNameOf(jar.path) + "' can't be used as a file name on Windows");
         }
@@ -276,8 +286,14 @@ void appendPictures(const PeImage& image, std::string* text) {
         int32_t height = static_cast<int32_t>(readU32(&bitmap->data[8]));
         *text += "# splash: " + std::to_string(width) + " x " + std::to_string(height < 0 ? -height : height) + " bitmap\n";
     }
-    bool manifest = findResource(image.resources, manifestType, manifestId) != nullptr;
-    *text += manifest ? "# manifest: present\n" : "# manifest: none\n";
+    const Resource* manifest = findResource(image.resources, manifestType, manifestId);
+    if (manifest == nullptr) {
+        *text += "# manifest: none\n";
+        return;
+    }
+    std::string manifestText(manifest->data.begin(), manifest->data.end());
+    bool utf8 = manifestText.find("<activeCodePage") != std::string::npos;
+    *text += utf8 ? "# manifest: present, UTF-8 code page\n" : "# manifest: present\n";
 }
 
 } // namespace
@@ -304,9 +320,13 @@ bool wrapExecutable(const Description& description, WrapSummary* summary) {
         !requireSetting(description, "main-class") || !checkValues(description)) {
         return false;
     }
+    std::string unicodeValue;
+    const Setting* unicodeSetting = settingOf(description, "unicode");
+    bool unicode = unicodeSetting != nullptr && normalizeValue(*findKey("unicode"), *unicodeSetting, &unicodeValue) &&
+                   unicodeValue == "1";
     std::vector<JarFile> jars;
     uint64_t archiveSize = 0;
-    if (!collectJars(description, &jars, &archiveSize)) return false;
+    if (!collectJars(description, unicode, &jars, &archiveSize)) return false;
 
     PeImage image;
     if (!readInput(*settingOf(description, "input"), description, &image)) return false;
@@ -315,7 +335,7 @@ bool wrapExecutable(const Description& description, WrapSummary* summary) {
 
     if (!putConfiguration(description, resources, language) || !putPictures(description, resources, language)) return false;
     putResource(resources, versionType, versionId, language, buildVersionResource(versionInfoOf(description), language));
-    std::string manifest = applicationManifest();
+    std::string manifest = applicationManifest(unicode);
     putResource(resources, manifestType, manifestId, language, std::vector<unsigned char>(manifest.begin(), manifest.end()));
     removeResources(resources, rcdataType, archiveResourceId);
     if (!jars.empty()) {
