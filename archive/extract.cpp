@@ -8,6 +8,7 @@
 #include "archive/archive_format.h"
 #include "archive/archive_resource.h"
 #include "archive/extraction_paths.h"
+#include "archive/file_calls.h"
 #include "config/launcher_config.h"
 #include "ui/internal_error.h"
 #include "ui/report.h"
@@ -68,7 +69,7 @@ bool sameSizeAndTime(uint64_t fileSize, const FILETIME& written, const ArchiveEn
 // would then keep it all the same.
 bool attributesShowUpToDate(const char* path, const ArchiveEntry& entry) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+    if (!extractionFileCalls.getFileAttributesEx(path, GetFileExInfoStandard, &data)) return false;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
     uint64_t size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     return sameSizeAndTime(size, data.ftLastWriteTime, entry);
@@ -77,15 +78,16 @@ bool attributesShowUpToDate(const char* path, const ArchiveEntry& entry) {
 // An existing file of the entry's size and last-write time is up to date.
 // The open takes no sharing, as every open here does.
 bool openedFileIsUpToDate(const char* path, const ArchiveEntry& entry) {
-    HeldFile file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    HeldFile file(
+        extractionFileCalls.createFile(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.held()) return false;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size)) {
+    if (!extractionFileCalls.getFileSize(file.get(), &size)) {
         reportInternalError(InternalError::fileSize, GetLastError());
         return false;
     }
     FILETIME written;
-    if (!GetFileTime(file.get(), nullptr, nullptr, &written)) return false;
+    if (!extractionFileCalls.getFileTime(file.get(), nullptr, nullptr, &written)) return false;
     return sameSizeAndTime(static_cast<uint64_t>(size.QuadPart), written, entry);
 }
 
@@ -96,18 +98,19 @@ bool isUpToDate(const char* path, const ArchiveEntry& entry) {
 enum class WriteOutcome { written, kept, failed };
 
 WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
-    HeldFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    HeldFile file(
+        extractionFileCalls.createFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.held()) {
         DWORD error = GetLastError();
         // Something of that name exists but can't be replaced: most likely
         // another running instance holds it open. Keep it.
-        if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return WriteOutcome::kept;
+        if (extractionFileCalls.getFileAttributes(path) != INVALID_FILE_ATTRIBUTES) return WriteOutcome::kept;
         reportWriteFailure(path, error);
         return WriteOutcome::failed;
     }
     DWORD size = static_cast<DWORD>(entry.size);
     DWORD written = 0;
-    if (!WriteFile(file.get(), entry.content, size, &written, nullptr)) {
+    if (!extractionFileCalls.writeFile(file.get(), entry.content, size, &written, nullptr)) {
         reportWriteFailure(path, GetLastError());
         return WriteOutcome::failed;
     }
@@ -116,7 +119,7 @@ WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
         return WriteOutcome::failed;
     }
     FILETIME lastWriteTime = toFileTime(entry.lastWriteTime);
-    if (!SetFileTime(file.get(), nullptr, nullptr, &lastWriteTime)) {
+    if (!extractionFileCalls.setFileTime(file.get(), nullptr, nullptr, &lastWriteTime)) {
         reportWriteFailure(path, GetLastError());
         return WriteOutcome::failed;
     }
