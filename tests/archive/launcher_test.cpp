@@ -9,75 +9,8 @@
 
 #include "archive_fixture.h"
 #include "archive_test_support.h"
-#include "tests/probe/window_probe.h"
 
 namespace {
-
-// Generous: the first program of a fresh prefix can take many seconds to start.
-constexpr DWORD runTimeoutMs = 60000;
-
-// A copy of a fixture program, alone in its own directory.
-class ProgramCopy {
-public:
-    explicit ProgramCopy(const char* fixture, const char* name = "kestrel-archive-app.exe") : exe_(directory_ / name) {
-        std::string source = programDirectory() + "\\" + fixture + ".exe";
-        copied_ = CopyFileA(source.c_str(), exe_.c_str(), FALSE) != FALSE;
-    }
-
-    bool copied() const { return copied_; }
-    const std::string& exe() const { return exe_; }
-    const std::string& directory() const { return directory_.path(); }
-    std::string subdirectory() const { return directory_ / configuration(1200); }
-
-    std::string configuration(int id) const {
-        HMODULE module = LoadLibraryExA(exe_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        char text[1024] = "";
-        if (module != nullptr) {
-            LoadStringA(module, static_cast<UINT>(id), text, sizeof text);
-            FreeLibrary(module);
-        }
-        return text;
-    }
-
-    // Puts data in place of the archive the copy carries.
-    bool replaceArchive(const std::vector<unsigned char>& data) const {
-        HANDLE update = BeginUpdateResourceA(exe_.c_str(), FALSE);
-        if (update == nullptr) return false;
-        BOOL updated = UpdateResourceA(update, MAKEINTRESOURCEA(10), MAKEINTRESOURCEA(16000),
-                                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                                       const_cast<unsigned char*>(data.data()), static_cast<DWORD>(data.size()));
-        return EndUpdateResourceA(update, !updated) && updated;
-    }
-
-    std::string commandLine(const std::string& arguments) const {
-        return "\"" + exe_ + "\"" + (arguments.empty() ? "" : " " + arguments);
-    }
-
-    // Runs the copy to its end, pressing OK on its message boxes; the exit
-    // code, or STILL_ACTIVE when it had to be ended. It starts in its own
-    // directory unless currentDirectory names another.
-    DWORD run(const std::string& arguments, std::vector<std::string>* messages = nullptr,
-              const char* currentDirectory = nullptr) const {
-        ChildProcess process(commandLine(arguments), currentDirectory != nullptr ? currentDirectory : directory().c_str());
-        if (!process.started()) return STILL_ACTIVE;
-        DWORD start = GetTickCount();
-        while (process.running(20)) {
-            for (const probe::WindowInfo& window : probe::topWindows(process.id())) {
-                if (window.className != "#32770") continue;
-                if (messages != nullptr) messages->push_back(probe::messageBoxText(window.handle));
-                probe::pressButton(window.handle, IDOK);
-                eventually([&] { return !IsWindow(window.handle); }, 5000);
-            }
-            if (GetTickCount() - start > runTimeoutMs) break;
-        }
-        return process.waitForExit(0);
-    }
-
-private:
-    ScratchDirectory directory_;
-    std::string exe_;
-    bool copied_ = false;
-};
 
 std::vector<std::string> fixtureFileNames() {
     return {"KLV.jar", "derby.jar", "swing-layout-1.0.4.jar"};
