@@ -95,22 +95,12 @@ bool isUpToDate(const char* path, const ArchiveEntry& entry) {
     return attributesShowUpToDate(path, entry) || openedFileIsUpToDate(path, entry);
 }
 
-enum class WriteOutcome { written, kept, failed };
+enum class WriteOutcome { written, upToDate, kept, failed };
 
-WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
-    HeldFile file(
-        extractionFileCalls.createFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.held()) {
-        DWORD error = GetLastError();
-        // Something of that name exists but can't be replaced: most likely
-        // another running instance holds it open. Keep it.
-        if (extractionFileCalls.getFileAttributes(path) != INVALID_FILE_ATTRIBUTES) return WriteOutcome::kept;
-        reportWriteFailure(path, error);
-        return WriteOutcome::failed;
-    }
+WriteOutcome writeContent(HANDLE file, const char* path, const ArchiveEntry& entry) {
     DWORD size = static_cast<DWORD>(entry.size);
     DWORD written = 0;
-    if (!extractionFileCalls.writeFile(file.get(), entry.content, size, &written, nullptr)) {
+    if (!extractionFileCalls.writeFile(file, entry.content, size, &written, nullptr)) {
         reportWriteFailure(path, GetLastError());
         return WriteOutcome::failed;
     }
@@ -119,11 +109,37 @@ WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
         return WriteOutcome::failed;
     }
     FILETIME lastWriteTime = toFileTime(entry.lastWriteTime);
-    if (!extractionFileCalls.setFileTime(file.get(), nullptr, nullptr, &lastWriteTime)) {
+    if (!extractionFileCalls.setFileTime(file, nullptr, nullptr, &lastWriteTime)) {
         reportWriteFailure(path, GetLastError());
         return WriteOutcome::failed;
     }
     return WriteOutcome::written;
+}
+
+// A file that another process holds may be one that another instance,
+// started at the same moment, is writing right now; running on it before
+// that write ends would put half a JAR on the class path. The file gets this
+// long to turn up to date, or to be let go, before it is kept as it is.
+constexpr DWORD heldFileWaitMs = 5000;
+constexpr DWORD heldFilePollMs = 50;
+
+WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
+    for (DWORD waited = 0;; waited += heldFilePollMs) {
+        HeldFile file(extractionFileCalls.createFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.held()) return writeContent(file.get(), path, entry);
+        DWORD error = GetLastError();
+        if (extractionFileCalls.getFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
+            reportWriteFailure(path, error);
+            return WriteOutcome::failed;
+        }
+        // Something of that name exists but can't be replaced: a directory,
+        // or a file that another process holds open. A held file is kept
+        // once a writer has had its time, anything else at once.
+        if (error != ERROR_SHARING_VIOLATION || waited >= heldFileWaitMs) return WriteOutcome::kept;
+        Sleep(heldFilePollMs);
+        if (isUpToDate(path, entry)) return WriteOutcome::upToDate;
+    }
 }
 
 // Handles every entry and collects their paths; false when extraction stopped.
@@ -155,7 +171,7 @@ bool extractEntries(ArchiveReader* reader, GrowableString* extractionList, int* 
         }
         WriteOutcome outcome = writeEntry(path, entry);
         if (outcome == WriteOutcome::failed) return false;
-        *knownFiles = oneEntry && outcome == WriteOutcome::written ? *knownFiles + 1 : 0;
+        *knownFiles = oneEntry && outcome != WriteOutcome::kept ? *knownFiles + 1 : 0;
     }
 }
 

@@ -169,4 +169,24 @@ TEST(InterruptedExtraction, AnInstanceKilledDuringALargeWriteIsRepairedByTheNext
     crowd.expectWholeFiles();
 }
 
+// An instance that finds the JAR held by another that is still writing it
+// waits for that write to end instead of running on half a file.
+TEST(LauncherConcurrency, AStartDuringAnotherInstancesWriteWaitsForTheWholeFile) {
+    CrowdCopy crowd(crowdEntries(16 * 1024 * 1024));
+    ASSERT_TRUE(crowd.ready);
+    StallingWriter writer(crowd);
+    ASSERT_TRUE(writer.stalled);
+    ScratchDirectory traces;
+    std::unique_ptr<ChildProcess> next = crowd.start(traces / "next.txt");
+    ASSERT_TRUE(next->started());
+    // Time enough to reach the held JAR and, did it not wait, to fail on it.
+    EXPECT_TRUE(next->running(1000));
+    ASSERT_TRUE(writer.resume());
+    EXPECT_EQ(pressBoxesUntilAllEnd({next.get(), writer.process.get()}, runTimeoutMs), std::vector<std::string>{});
+    EXPECT_EQ(writer.process->waitForExit(0), 0u);
+    EXPECT_EQ(next->waitForExit(0), 0u);
+    expectMainRanFromTheJar(readFile(traces / "next.txt"));
+    crowd.expectWholeFiles();
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/extract.h"
@@ -225,7 +226,7 @@ TEST_F(Extraction, RewritesFilesThatDifferByOneTickOrInSize) {
 TEST_F(Extraction, KeepsAFileHeldOpenByAnotherProcess) {
     EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
     const TestEntry& held = twoEntries[0];
-    // Out of date and held: kept as it is.
+    // Out of date and held for longer than a writer is given: kept as it is.
     writeFile(file(held), "stale");
     DeleteFileA(file(twoEntries[1]).c_str());
     ChildProcess helper("\"" + helperPath() + "\" hold \"" + file(held) + "\"");
@@ -240,6 +241,26 @@ TEST_F(Extraction, KeepsAFileHeldOpenByAnotherProcess) {
               "KLV.jar;" + directory + "\\\\first.jar;" + directory + "\\\\second.jar");
     // A kept name is not vouched for: the count starts again after it.
     EXPECT_EQ(launcherConfig.classPathExtractedFiles, 1);
+}
+
+// A held file may be another instance's write in progress: one let go while
+// extraction waits for it is tested again, and rewritten when out of date.
+TEST_F(Extraction, RewritesAHeldFileThatIsLetGoWhileItWaits) {
+    EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
+    const TestEntry& held = twoEntries[0];
+    writeFile(file(held), "stale");
+    ChildProcess helper("\"" + helperPath() + "\" hold \"" + file(held) + "\"");
+    ASSERT_TRUE(holdFileInHelper(&helper, file(held)));
+    std::thread letGo([&] {
+        Sleep(300);
+        helper.terminate();
+    });
+    std::vector<std::string> messages = extract(buildArchive(twoEntries));
+    letGo.join();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(readFile(file(held)), held.content);
+    EXPECT_EQ(lastWriteTime(file(held)), held.time);
+    EXPECT_EQ(launcherConfig.classPathExtractedFiles, 2);
 }
 
 // A directory where an entry's file should be is kept like a held file, and
