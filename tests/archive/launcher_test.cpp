@@ -162,6 +162,56 @@ TEST(LauncherCleanup, LeavesFilesThatAreStillOpen) {
     EXPECT_EQ(listDirectory(copy.subdirectory()), std::vector<std::string>{"KLV.jar"});
 }
 
+// Several instances that end together start a cleanup each. Two for the same
+// files, both set off by the same parent's end and going through a list long
+// enough for their deletions to meet: each deletes what is left, the
+// directory goes once empty, and nothing outside the archive's list is
+// touched, so a foreign file in the sub-directory keeps it.
+TEST(LauncherCleanup, TwoAtOnceRemoveOnlyTheListedFiles) {
+    std::vector<TestEntry> entries;
+    for (int i = 0; i < 300; ++i) {
+        entries.push_back({"\\lib" + std::to_string(i) + ".jar", 0x01DA000000000000ull + i, std::to_string(i)});
+    }
+    struct Case {
+        const char* fixture;
+        bool foreignFileInside;   // in the extraction directory, for location 1
+    };
+    for (const Case& c : {Case{"kestrel_archive_launcher_sub", false}, Case{"kestrel_archive_launcher_sub", true},
+                          Case{"kestrel_archive_launcher_here", false}}) {
+        SCOPED_TRACE(std::string(c.fixture) + (c.foreignFileInside ? " with a foreign file inside" : ""));
+        ProgramCopy copy(c.fixture);
+        ASSERT_TRUE(copy.replaceArchive(buildArchive(entries)));
+        ASSERT_EQ(copy.run(""), 0u);
+        bool here = copy.configuration(1104) == "0";
+        std::string directory = here ? copy.directory() : copy.subdirectory();
+        ASSERT_TRUE(fileExists(directory + "\\lib299.jar"));
+        writeFile(copy.directory() + "\\notes.txt", "beside the executable");
+        if (c.foreignFileInside) writeFile(directory + "\\mine.txt", "in the extraction directory");
+
+        ChildProcess parent("\"" + helperPath() + "\" sleep");
+        ASSERT_TRUE(parent.started());
+        ChildProcess first(copy.commandLine(cleanupArguments(parent.id())), copy.directory().c_str());
+        ChildProcess second(copy.commandLine(cleanupArguments(parent.id())), copy.directory().c_str());
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(second.started());
+        EXPECT_TRUE(first.running(500));
+        EXPECT_TRUE(second.running(0));
+        parent.terminate();
+        EXPECT_EQ(first.waitForExit(runTimeoutMs), 0u);
+        EXPECT_EQ(second.waitForExit(runTimeoutMs), 0u);
+
+        std::vector<std::string> expected = {"kestrel-archive-app.exe", "notes.txt"};
+        if (c.foreignFileInside) {
+            expected.push_back(copy.configuration(1200));
+            EXPECT_EQ(listDirectory(directory), std::vector<std::string>{"mine.txt"});
+            EXPECT_EQ(readFile(directory + "\\mine.txt"), "in the extraction directory");
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listDirectory(copy.directory()), expected);
+        EXPECT_EQ(readFile(copy.directory() + "\\notes.txt"), "beside the executable");
+    }
+}
+
 TEST(LauncherCleanup, StartedByAnEndingProcessDeletesAfterItEnds) {
     ProgramCopy copy("kestrel_archive_helper", "helper.exe");
     ASSERT_EQ(copy.run("extract"), 0u);
