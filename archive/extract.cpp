@@ -138,7 +138,7 @@ WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
         // once a writer has had its time, anything else at once.
         if (error != ERROR_SHARING_VIOLATION || waited >= heldFileWaitMs) return WriteOutcome::kept;
         Sleep(heldFilePollMs);
-        if (isUpToDate(path, entry)) return WriteOutcome::upToDate;
+        if (attributesShowUpToDate(path, entry)) return WriteOutcome::upToDate;
     }
 }
 
