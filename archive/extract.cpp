@@ -9,6 +9,7 @@
 #include "archive/archive_format.h"
 #include "archive/archive_resource.h"
 #include "archive/extraction_paths.h"
+#include "archive/file_calls.h"
 #include "config/launcher_config.h"
 #include "ui/internal_error.h"
 #include "ui/report.h"
@@ -69,7 +70,7 @@ bool sameSizeAndTime(uint64_t fileSize, const FILETIME& written, const ArchiveEn
 // would then keep it all the same.
 bool attributesShowUpToDate(const char* path, const ArchiveEntry& entry) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+    if (!extractionFileCalls.getFileAttributesEx(path, GetFileExInfoStandard, &data)) return false;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
     uint64_t size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     return sameSizeAndTime(size, data.ftLastWriteTime, entry);
@@ -78,15 +79,16 @@ bool attributesShowUpToDate(const char* path, const ArchiveEntry& entry) {
 // An existing file of the entry's size and last-write time is up to date.
 // The open takes no sharing, as every open here does.
 bool openedFileIsUpToDate(const char* path, const ArchiveEntry& entry) {
-    HeldFile file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    HeldFile file(
+        extractionFileCalls.createFile(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.held()) return false;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size)) {
+    if (!extractionFileCalls.getFileSize(file.get(), &size)) {
         reportInternalError(InternalError::fileSize, GetLastError());
         return false;
     }
     FILETIME written;
-    if (!GetFileTime(file.get(), nullptr, nullptr, &written)) return false;
+    if (!extractionFileCalls.getFileTime(file.get(), nullptr, nullptr, &written)) return false;
     return sameSizeAndTime(static_cast<uint64_t>(size.QuadPart), written, entry);
 }
 
@@ -94,21 +96,12 @@ bool isUpToDate(const char* path, const ArchiveEntry& entry) {
     return attributesShowUpToDate(path, entry) || openedFileIsUpToDate(path, entry);
 }
 
-enum class WriteOutcome { written, kept, failed };
+enum class WriteOutcome { written, upToDate, kept, failed };
 
-WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
-    HeldFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.held()) {
-        DWORD error = GetLastError();
-        // Something of that name exists but can't be replaced: most likely
-        // another running instance holds it open. Keep it.
-        if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return WriteOutcome::kept;
-        reportWriteFailure(path, error);
-        return WriteOutcome::failed;
-    }
+WriteOutcome writeContent(HANDLE file, const char* path, const ArchiveEntry& entry) {
     DWORD size = static_cast<DWORD>(entry.size);
     DWORD written = 0;
-    if (!WriteFile(file.get(), entry.content, size, &written, nullptr)) {
+    if (!extractionFileCalls.writeFile(file, entry.content, size, &written, nullptr)) {
         reportWriteFailure(path, GetLastError());
         return WriteOutcome::failed;
     }
@@ -117,7 +110,7 @@ WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
         return WriteOutcome::failed;
     }
     FILETIME lastWriteTime = toFileTime(entry.lastWriteTime);
-    if (!SetFileTime(file.get(), nullptr, nullptr, &lastWriteTime)) {
+    if (!extractionFileCalls.setFileTime(file, nullptr, nullptr, &lastWriteTime)) {
         reportWriteFailure(path, GetLastError());
         return WriteOutcome::failed;
     }
@@ -141,6 +134,32 @@ ArchiveStep nextEntry(ArchiveReader* reader, HANDLE imageFile, DWORD fileOffset,
         if (step != ArchiveStep::cut) return step;
     }
     return nextArchiveEntry(reader, entry);
+}
+
+// A file that another process holds may be one that another instance,
+// started at the same moment, is writing right now; running on it before
+// that write ends would put half a JAR on the class path. The file gets this
+// long to turn up to date, or to be let go, before it is kept as it is.
+constexpr DWORD heldFileWaitMs = 5000;
+constexpr DWORD heldFilePollMs = 50;
+
+WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
+    for (DWORD waited = 0;; waited += heldFilePollMs) {
+        HeldFile file(extractionFileCalls.createFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.held()) return writeContent(file.get(), path, entry);
+        DWORD error = GetLastError();
+        if (extractionFileCalls.getFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
+            reportWriteFailure(path, error);
+            return WriteOutcome::failed;
+        }
+        // Something of that name exists but can't be replaced: a directory,
+        // or a file that another process holds open. A held file is kept
+        // once a writer has had its time, anything else at once.
+        if (error != ERROR_SHARING_VIOLATION || waited >= heldFileWaitMs) return WriteOutcome::kept;
+        Sleep(heldFilePollMs);
+        if (attributesShowUpToDate(path, entry)) return WriteOutcome::upToDate;
+    }
 }
 
 // Handles every entry and collects their paths; false when extraction stopped.
@@ -176,7 +195,7 @@ bool extractEntries(ArchiveReader* reader, GrowableString* extractionList, int* 
         }
         WriteOutcome outcome = writeEntry(path, entry);
         if (outcome == WriteOutcome::failed) return false;
-        *knownFiles = oneEntry && outcome == WriteOutcome::written ? *knownFiles + 1 : 0;
+        *knownFiles = oneEntry && outcome != WriteOutcome::kept ? *knownFiles + 1 : 0;
     }
 }
 

@@ -10,7 +10,8 @@ extern char* extractDir;
 extern int archiveEntryCount;
 
 // Writes the files of the embedded archive into the extraction directory,
-// leaving files that are up to date or held open by another instance, and
+// leaving files that are up to date or held open by another instance (a held
+// file only after giving another instance's write of it up to 5 s to end), and
 // appends their paths to launcherConfig.classPath. Does nothing when
 // firstArgument (the command line's first, or null) is the install or
 // uninstall switch. Reports its own failures and leaves the configured class

@@ -87,6 +87,12 @@ uint64_t lastWriteTime(const std::string& path) {
     return static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
 }
 
+uint64_t fileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
 void setLastWriteTime(const std::string& path, uint64_t time) {
     HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
@@ -149,15 +155,33 @@ void MessageCatcher::run() {
     }
 }
 
-ChildProcess::ChildProcess(const std::string& commandLine, const char* currentDirectory) {
-    if (!probe::startProcess(commandLine, currentDirectory, &info_)) info_ = {};
-    if (info_.hThread != nullptr) CloseHandle(info_.hThread);
+ChildProcess::ChildProcess(const std::string& commandLine, const char* currentDirectory, bool suspended) {
+    bool started = false;
+    if (suspended) {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        std::string line = commandLine;
+        started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                                 currentDirectory, &startup, &info_) != FALSE;
+    } else {
+        started = probe::startProcess(commandLine, currentDirectory, &info_);
+    }
+    if (!started) info_ = {};
+    if (!suspended) resume();
 }
 
 ChildProcess::~ChildProcess() {
     if (info_.hProcess == nullptr) return;
     terminate();
+    resume();
     CloseHandle(info_.hProcess);
+}
+
+void ChildProcess::resume() {
+    if (info_.hThread == nullptr) return;
+    ResumeThread(info_.hThread);
+    CloseHandle(info_.hThread);
+    info_.hThread = nullptr;
 }
 
 bool ChildProcess::running(DWORD waitMs) const {
@@ -187,4 +211,143 @@ bool holdFileInHelper(ChildProcess* helper, const std::string& path) {
         }
         return GetLastError() == ERROR_SHARING_VIOLATION;
     }, 10000);
+}
+
+std::vector<std::string> pressBoxesUntilAllEnd(const std::vector<ChildProcess*>& processes, DWORD timeoutMs) {
+    std::vector<std::string> texts;
+    DWORD start = GetTickCount();
+    for (;;) {
+        bool anyRunning = false;
+        for (ChildProcess* process : processes) {
+            if (!process->running()) continue;
+            anyRunning = true;
+            for (const probe::WindowInfo& window : probe::topWindows(process->id())) {
+                if (window.className != "#32770") continue;
+                texts.push_back(probe::messageBoxText(window.handle));
+                probe::pressButton(window.handle, IDOK);
+                eventually([&] { return !IsWindow(window.handle); }, 5000);
+            }
+        }
+        if (!anyRunning || GetTickCount() - start > timeoutMs) return texts;
+        Sleep(20);
+    }
+}
+
+ProgramCopy::ProgramCopy(const char* fixture, const char* name) : exe_(directory_ / name) {
+    std::string source = programDirectory() + "\\" + fixture + ".exe";
+    copied_ = CopyFileA(source.c_str(), exe_.c_str(), FALSE) != FALSE;
+}
+
+std::string ProgramCopy::configuration(int id) const {
+    HMODULE module = LoadLibraryExA(exe_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    char text[1024] = "";
+    if (module != nullptr) {
+        LoadStringA(module, static_cast<UINT>(id), text, sizeof text);
+        FreeLibrary(module);
+    }
+    return text;
+}
+
+bool ProgramCopy::replaceArchiveOf(const std::string& exe, const std::vector<unsigned char>& data) {
+    HANDLE update = BeginUpdateResourceA(exe.c_str(), FALSE);
+    if (update == nullptr) return false;
+    BOOL updated = UpdateResourceA(update, MAKEINTRESOURCEA(10), MAKEINTRESOURCEA(16000),
+                                   MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), const_cast<unsigned char*>(data.data()),
+                                   static_cast<DWORD>(data.size()));
+    return EndUpdateResourceA(update, !updated) && updated;
+}
+
+std::string ProgramCopy::commandLine(const std::string& arguments) const {
+    return "\"" + exe_ + "\"" + (arguments.empty() ? "" : " " + arguments);
+}
+
+DWORD ProgramCopy::run(const std::string& arguments, std::vector<std::string>* messages,
+                       const char* currentDirectory) const {
+    ChildProcess process(commandLine(arguments), currentDirectory != nullptr ? currentDirectory : directory().c_str());
+    if (!process.started()) return STILL_ACTIVE;
+    std::vector<std::string> texts = pressBoxesUntilAllEnd({&process}, runTimeoutMs);
+    if (messages != nullptr) messages->insert(messages->end(), texts.begin(), texts.end());
+    return process.waitForExit(0);
+}
+
+namespace {
+
+uint32_t crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putLittleEndian(std::string* out, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
+}
+
+} // namespace
+
+std::string storedJar(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string jar;
+    std::string directory;
+    for (const auto& [name, content] : files) {
+        uint32_t offset = static_cast<uint32_t>(jar.size());
+        uint32_t crc = crc32(content);
+        uint32_t size = static_cast<uint32_t>(content.size());
+        uint32_t nameLength = static_cast<uint32_t>(name.size());
+        // Local header: signature, version 1.0, no flags, stored, a DOS time
+        // of 1 January 2020, crc, sizes, name.
+        putLittleEndian(&jar, 0x04034b50u, 4);
+        putLittleEndian(&jar, 10, 2);
+        putLittleEndian(&jar, 0, 2);
+        putLittleEndian(&jar, 0, 2);
+        putLittleEndian(&jar, 0, 2);
+        putLittleEndian(&jar, 0x5021, 2);
+        putLittleEndian(&jar, crc, 4);
+        putLittleEndian(&jar, size, 4);
+        putLittleEndian(&jar, size, 4);
+        putLittleEndian(&jar, nameLength, 2);
+        putLittleEndian(&jar, 0, 2);
+        jar += name;
+        jar += content;
+        putLittleEndian(&directory, 0x02014b50u, 4);
+        putLittleEndian(&directory, 20, 2);
+        putLittleEndian(&directory, 10, 2);
+        putLittleEndian(&directory, 0, 2);
+        putLittleEndian(&directory, 0, 2);
+        putLittleEndian(&directory, 0, 2);
+        putLittleEndian(&directory, 0x5021, 2);
+        putLittleEndian(&directory, crc, 4);
+        putLittleEndian(&directory, size, 4);
+        putLittleEndian(&directory, size, 4);
+        putLittleEndian(&directory, nameLength, 2);
+        putLittleEndian(&directory, 0, 2);   // extra field
+        putLittleEndian(&directory, 0, 2);   // comment
+        putLittleEndian(&directory, 0, 2);   // disk
+        putLittleEndian(&directory, 0, 2);   // internal attributes
+        putLittleEndian(&directory, 0, 4);   // external attributes
+        putLittleEndian(&directory, offset, 4);
+        directory += name;
+    }
+    uint32_t directoryOffset = static_cast<uint32_t>(jar.size());
+    jar += directory;
+    putLittleEndian(&jar, 0x06054b50u, 4);
+    putLittleEndian(&jar, 0, 2);
+    putLittleEndian(&jar, 0, 2);
+    putLittleEndian(&jar, static_cast<uint32_t>(files.size()), 2);
+    putLittleEndian(&jar, static_cast<uint32_t>(files.size()), 2);
+    putLittleEndian(&jar, static_cast<uint32_t>(directory.size()), 4);
+    putLittleEndian(&jar, directoryOffset, 4);
+    putLittleEndian(&jar, 0, 2);
+    return jar;
+}
+
+std::string patternBytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
 }

@@ -6,10 +6,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/extract.h"
+#include "archive/file_calls.h"
 #include "archive_fixture.h"
 #include "archive_test_support.h"
 #include "config/config_store.h"
@@ -223,7 +226,7 @@ TEST_F(Extraction, RewritesFilesThatDifferByOneTickOrInSize) {
 TEST_F(Extraction, KeepsAFileHeldOpenByAnotherProcess) {
     EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
     const TestEntry& held = twoEntries[0];
-    // Out of date and held: kept as it is.
+    // Out of date and held for longer than a writer is given: kept as it is.
     writeFile(file(held), "stale");
     DeleteFileA(file(twoEntries[1]).c_str());
     ChildProcess helper("\"" + helperPath() + "\" hold \"" + file(held) + "\"");
@@ -238,6 +241,26 @@ TEST_F(Extraction, KeepsAFileHeldOpenByAnotherProcess) {
               "KLV.jar;" + directory + "\\\\first.jar;" + directory + "\\\\second.jar");
     // A kept name is not vouched for: the count starts again after it.
     EXPECT_EQ(launcherConfig.classPathExtractedFiles, 1);
+}
+
+// A held file may be another instance's write in progress: one let go while
+// extraction waits for it is tested again, and rewritten when out of date.
+TEST_F(Extraction, RewritesAHeldFileThatIsLetGoWhileItWaits) {
+    EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
+    const TestEntry& held = twoEntries[0];
+    writeFile(file(held), "stale");
+    ChildProcess helper("\"" + helperPath() + "\" hold \"" + file(held) + "\"");
+    ASSERT_TRUE(holdFileInHelper(&helper, file(held)));
+    std::thread letGo([&] {
+        Sleep(300);
+        helper.terminate();
+    });
+    std::vector<std::string> messages = extract(buildArchive(twoEntries));
+    letGo.join();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(readFile(file(held)), held.content);
+    EXPECT_EQ(lastWriteTime(file(held)), held.time);
+    EXPECT_EQ(launcherConfig.classPathExtractedFiles, 2);
 }
 
 // A directory where an entry's file should be is kept like a held file, and
@@ -350,6 +373,144 @@ TEST_F(Extraction, RefusesUnsafeNamesAndStops) {
         for (const std::string& entry : listDirectory(work_.path())) EXPECT_EQ(entry.rfind("KX", 0), 0u) << entry;
         EXPECT_FALSE(fileExists(temporaryDirectory() + "evil.jar"));
     }
+}
+
+// Faults injected through extraction's file calls: every call of a kind
+// goes to the system until callsBeforeFault of them have passed; the next
+// one fails part-way, as a full disk or a failing device would.
+int callsBeforeFault = 0;
+
+bool faultStrikes() {
+    return callsBeforeFault-- == 0;
+}
+
+BOOL WINAPI writeHalfThenDiskFull(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    if (!faultStrikes()) return WriteFile(file, data, size, written, overlapped);
+    WriteFile(file, data, size / 2, written, overlapped);
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+BOOL WINAPI writeHalf(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    return WriteFile(file, data, faultStrikes() ? size / 2 : size, written, overlapped);
+}
+
+BOOL WINAPI deniedFileTime(HANDLE file, const FILETIME* created, const FILETIME* accessed, const FILETIME* written) {
+    if (!faultStrikes()) return SetFileTime(file, created, accessed, written);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+HANDLE WINAPI deniedCreateForWriting(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                     DWORD disposition, DWORD flags, HANDLE templateFile) {
+    if ((access & GENERIC_WRITE) && faultStrikes()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileA(path, access, share, security, disposition, flags, templateFile);
+}
+
+BOOL WINAPI noAttributes(LPCSTR, GET_FILEEX_INFO_LEVELS, LPVOID) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+BOOL WINAPI deniedFileSize(HANDLE, PLARGE_INTEGER) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
+std::string systemText(DWORD error) {
+    char text[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    return text;
+}
+
+// Extraction with faults injected: the system's calls come back when a case
+// is over, whatever it asserted.
+class FaultyExtraction : public Extraction {
+protected:
+    void TearDown() override {
+        extractionFileCalls = systemCalls_;
+        Extraction::TearDown();
+    }
+
+    const ExtractionFileCalls systemCalls_ = extractionFileCalls;
+};
+
+// Three entries, the middle one large enough to be cut in half.
+const std::vector<TestEntry> threeEntries = {
+    twoEntries[0],
+    {"\\large.jar", 0x01D9000055556666ull, std::string(256 * 1024, 'L') + "end"},
+    twoEntries[1],
+};
+
+TEST_F(FaultyExtraction, AFailedWriteStopsWithMessage1632AndTheNextStartRepairsIt) {
+    const TestEntry& failing = threeEntries[1];
+    const std::string half = failing.content.substr(0, failing.content.size() / 2);
+    struct Case {
+        const char* what;
+        void (*inject)();
+        DWORD reason;                     // whose text the report carries
+        std::optional<std::string> left;  // the failing entry's file afterwards, if any
+    };
+    const Case cases[] = {
+        {"the disk fills during the write", [] { extractionFileCalls.writeFile = writeHalfThenDiskFull; },
+         ERROR_DISK_FULL, half},
+        {"the write succeeds with fewer bytes", [] { extractionFileCalls.writeFile = writeHalf; }, ERROR_WRITE_FAULT,
+         half},
+        {"the last-write time can't be set", [] { extractionFileCalls.setFileTime = deniedFileTime; },
+         ERROR_ACCESS_DENIED, failing.content},
+        {"the file can't be created and nothing is there",
+         [] { extractionFileCalls.createFile = deniedCreateForWriting; }, ERROR_ACCESS_DENIED, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure(1, "KLV.jar;derby.jar");
+        // The fault strikes at the second entry's call; the first is written.
+        callsBeforeFault = 1;
+        c.inject();
+        std::vector<std::string> messages = extract(buildArchive(threeEntries));
+        extractionFileCalls = systemCalls_;
+        std::string path = ".\\" + subdirectory_ + "\\" + failing.name;
+        EXPECT_EQ(messages, std::vector<std::string>{writeFailure + path + "\n\nReason: " + systemText(c.reason)});
+        // Nothing half-written on this run's class path, nothing written after.
+        EXPECT_STREQ(launcherConfig.classPath, "KLV.jar;derby.jar");
+        EXPECT_EQ(launcherConfig.classPathExtractedFiles, 0);
+        EXPECT_EQ(readFile(file(threeEntries[0])), threeEntries[0].content);
+        EXPECT_FALSE(fileExists(file(threeEntries[2])));
+        if (c.left) {
+            EXPECT_EQ(readFile(file(failing)), *c.left);
+            EXPECT_NE(lastWriteTime(file(failing)), failing.time);
+        } else {
+            EXPECT_FALSE(fileExists(file(failing)));
+        }
+
+        // The next start finds the partial file out of date and writes it anew.
+        EXPECT_TRUE(extract(buildArchive(threeEntries)).empty());
+        for (const TestEntry& entry : threeEntries) {
+            EXPECT_EQ(readFile(file(entry)), entry.content) << entry.name;
+            EXPECT_EQ(lastWriteTime(file(entry)), entry.time) << entry.name;
+        }
+        EXPECT_EQ(launcherConfig.classPathExtractedFiles, 3);
+    }
+}
+
+// The size is read only from an open file when the directory entry tells
+// nothing; it is then reported, and the file is written anew all the same.
+TEST_F(FaultyExtraction, AnUnreadableSizeIsReportedAndTheFileRewritten) {
+    const TestEntry& entry = twoEntries[0];
+    EXPECT_TRUE(extract(buildArchive({entry})).empty());
+    writeFile(file(entry), std::string(entry.content.size(), 'x'));
+    setLastWriteTime(file(entry), entry.time);
+    extractionFileCalls.getFileAttributesEx = noAttributes;
+    extractionFileCalls.getFileSize = deniedFileSize;
+    std::vector<std::string> messages = extract(buildArchive({entry}));
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Internal error RC000006\n\nReason: " + systemText(ERROR_INVALID_HANDLE)});
+    EXPECT_EQ(readFile(file(entry)), entry.content);
+    EXPECT_EQ(lastWriteTime(file(entry)), entry.time);
 }
 
 } // namespace

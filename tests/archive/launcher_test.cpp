@@ -9,75 +9,8 @@
 
 #include "archive_fixture.h"
 #include "archive_test_support.h"
-#include "tests/probe/window_probe.h"
 
 namespace {
-
-// Generous: the first program of a fresh prefix can take many seconds to start.
-constexpr DWORD runTimeoutMs = 60000;
-
-// A copy of a fixture program, alone in its own directory.
-class ProgramCopy {
-public:
-    explicit ProgramCopy(const char* fixture, const char* name = "kestrel-archive-app.exe") : exe_(directory_ / name) {
-        std::string source = programDirectory() + "\\" + fixture + ".exe";
-        copied_ = CopyFileA(source.c_str(), exe_.c_str(), FALSE) != FALSE;
-    }
-
-    bool copied() const { return copied_; }
-    const std::string& exe() const { return exe_; }
-    const std::string& directory() const { return directory_.path(); }
-    std::string subdirectory() const { return directory_ / configuration(1200); }
-
-    std::string configuration(int id) const {
-        HMODULE module = LoadLibraryExA(exe_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        char text[1024] = "";
-        if (module != nullptr) {
-            LoadStringA(module, static_cast<UINT>(id), text, sizeof text);
-            FreeLibrary(module);
-        }
-        return text;
-    }
-
-    // Puts data in place of the archive the copy carries.
-    bool replaceArchive(const std::vector<unsigned char>& data) const {
-        HANDLE update = BeginUpdateResourceA(exe_.c_str(), FALSE);
-        if (update == nullptr) return false;
-        BOOL updated = UpdateResourceA(update, MAKEINTRESOURCEA(10), MAKEINTRESOURCEA(16000),
-                                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                                       const_cast<unsigned char*>(data.data()), static_cast<DWORD>(data.size()));
-        return EndUpdateResourceA(update, !updated) && updated;
-    }
-
-    std::string commandLine(const std::string& arguments) const {
-        return "\"" + exe_ + "\"" + (arguments.empty() ? "" : " " + arguments);
-    }
-
-    // Runs the copy to its end, pressing OK on its message boxes; the exit
-    // code, or STILL_ACTIVE when it had to be ended. It starts in its own
-    // directory unless currentDirectory names another.
-    DWORD run(const std::string& arguments, std::vector<std::string>* messages = nullptr,
-              const char* currentDirectory = nullptr) const {
-        ChildProcess process(commandLine(arguments), currentDirectory != nullptr ? currentDirectory : directory().c_str());
-        if (!process.started()) return STILL_ACTIVE;
-        DWORD start = GetTickCount();
-        while (process.running(20)) {
-            for (const probe::WindowInfo& window : probe::topWindows(process.id())) {
-                if (window.className != "#32770") continue;
-                if (messages != nullptr) messages->push_back(probe::messageBoxText(window.handle));
-                probe::pressButton(window.handle, IDOK);
-                eventually([&] { return !IsWindow(window.handle); }, 5000);
-            }
-            if (GetTickCount() - start > runTimeoutMs) break;
-        }
-        return process.waitForExit(0);
-    }
-
-private:
-    ScratchDirectory directory_;
-    std::string exe_;
-    bool copied_ = false;
-};
 
 std::vector<std::string> fixtureFileNames() {
     return {"KLV.jar", "derby.jar", "swing-layout-1.0.4.jar"};
@@ -227,6 +160,56 @@ TEST(LauncherCleanup, LeavesFilesThatAreStillOpen) {
     EXPECT_EQ(copy.run(cleanupArguments(0)), 0u);
     holder.terminate();
     EXPECT_EQ(listDirectory(copy.subdirectory()), std::vector<std::string>{"KLV.jar"});
+}
+
+// Several instances that end together start a cleanup each. Two for the same
+// files, both set off by the same parent's end and going through a list long
+// enough for their deletions to meet: each deletes what is left, the
+// directory goes once empty, and nothing outside the archive's list is
+// touched, so a foreign file in the sub-directory keeps it.
+TEST(LauncherCleanup, TwoAtOnceRemoveOnlyTheListedFiles) {
+    std::vector<TestEntry> entries;
+    for (int i = 0; i < 300; ++i) {
+        entries.push_back({"\\lib" + std::to_string(i) + ".jar", 0x01DA000000000000ull + i, std::to_string(i)});
+    }
+    struct Case {
+        const char* fixture;
+        bool foreignFileInside;   // in the extraction directory, for location 1
+    };
+    for (const Case& c : {Case{"kestrel_archive_launcher_sub", false}, Case{"kestrel_archive_launcher_sub", true},
+                          Case{"kestrel_archive_launcher_here", false}}) {
+        SCOPED_TRACE(std::string(c.fixture) + (c.foreignFileInside ? " with a foreign file inside" : ""));
+        ProgramCopy copy(c.fixture);
+        ASSERT_TRUE(copy.replaceArchive(buildArchive(entries)));
+        ASSERT_EQ(copy.run(""), 0u);
+        bool here = copy.configuration(1104) == "0";
+        std::string directory = here ? copy.directory() : copy.subdirectory();
+        ASSERT_TRUE(fileExists(directory + "\\lib299.jar"));
+        writeFile(copy.directory() + "\\notes.txt", "beside the executable");
+        if (c.foreignFileInside) writeFile(directory + "\\mine.txt", "in the extraction directory");
+
+        ChildProcess parent("\"" + helperPath() + "\" sleep");
+        ASSERT_TRUE(parent.started());
+        ChildProcess first(copy.commandLine(cleanupArguments(parent.id())), copy.directory().c_str());
+        ChildProcess second(copy.commandLine(cleanupArguments(parent.id())), copy.directory().c_str());
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(second.started());
+        EXPECT_TRUE(first.running(500));
+        EXPECT_TRUE(second.running(0));
+        parent.terminate();
+        EXPECT_EQ(first.waitForExit(runTimeoutMs), 0u);
+        EXPECT_EQ(second.waitForExit(runTimeoutMs), 0u);
+
+        std::vector<std::string> expected = {"kestrel-archive-app.exe", "notes.txt"};
+        if (c.foreignFileInside) {
+            expected.push_back(copy.configuration(1200));
+            EXPECT_EQ(listDirectory(directory), std::vector<std::string>{"mine.txt"});
+            EXPECT_EQ(readFile(directory + "\\mine.txt"), "in the extraction directory");
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listDirectory(copy.directory()), expected);
+        EXPECT_EQ(readFile(copy.directory() + "\\notes.txt"), "beside the executable");
+    }
 }
 
 TEST(LauncherCleanup, StartedByAnEndingProcessDeletesAfterItEnds) {

@@ -16,7 +16,7 @@ set(archiveUnitRc ${CMAKE_CURRENT_BINARY_DIR}/archive_unit.rc)
 kestrel_fixture_rc(${archiveUnitRc} MAIN_CLASS "org.kestrel.archive.Unit" SETTINGS "allow-multiple-instances=1"
   EXTRA "${archiveRcInclude}")
 add_executable(kestrel_archive_tests
-  ${archiveTestDir}/extract_test.cpp ${archiveTestDir}/launcher_test.cpp
+  ${archiveTestDir}/extract_test.cpp ${archiveTestDir}/launcher_test.cpp ${archiveTestDir}/concurrency_test.cpp
   ${archiveTestDir}/archive_test_support.cpp ${archiveUnitRc})
 target_include_directories(kestrel_archive_tests PRIVATE ${archiveTestDir})
 target_link_libraries(kestrel_archive_tests PRIVATE kestrel_launcher kestrel_probe gtest_main)
@@ -24,8 +24,10 @@ target_link_options(kestrel_archive_tests PRIVATE -static)
 add_dependencies(kestrel_archive_tests kestrel_eventlog_rc)
 kestrel_archive_rc_sources(${archiveUnitRc})
 
+# The helper carries the main class of the crowd launcher below, so that both
+# extract into the same sub-directory.
 set(archiveHelperRc ${CMAKE_CURRENT_BINARY_DIR}/archive_helper.rc)
-kestrel_fixture_rc(${archiveHelperRc} MAIN_CLASS "org.kestrel.archive.Helper"
+kestrel_fixture_rc(${archiveHelperRc} MAIN_CLASS "org.kestrel.archive.App"
   SETTINGS "extract-location=1" "delete-extracted-files=1" "allow-multiple-instances=1" EXTRA "${archiveRcInclude}")
 add_executable(kestrel_archive_helper ${archiveTestDir}/archive_helper.cpp ${archiveHelperRc})
 target_link_libraries(kestrel_archive_helper PRIVATE kestrel_launcher)
@@ -50,6 +52,20 @@ foreach(fixture IN ITEMS "here;0" "sub;1")
   add_dependencies(kestrel_archive_tests kestrel_archive_launcher_${fixtureName})
 endforeach()
 add_dependencies(kestrel_archive_tests kestrel_archive_helper)
+
+# The crowd launcher finds its main class only in the JAR files it extracts:
+# the tests put an archive of their own into each copy, and a copy runs only
+# when its JAR was whole when the VM read it.
+kestrel_standin_settings(crowdStandin "org.kestrel.archive.App")
+set(crowdRc ${CMAKE_CURRENT_BINARY_DIR}/archive_launcher_crowd.rc)
+kestrel_fixture_rc(${crowdRc} MAIN_CLASS "org.kestrel.archive.App"
+  SETTINGS "jvm-paths=${crowdStandin_JVM}" "jre-search-order=0" "class-path=KLV.jar" "extract-location=1"
+           "allow-multiple-instances=1" "delete-extracted-files=0"
+  EXTRA "${archiveRcInclude}")
+kestrel_add_launcher(kestrel_archive_launcher_crowd ${crowdRc})
+add_dependencies(kestrel_archive_launcher_crowd kestrel_standin_jvm)
+set_property(SOURCE ${crowdRc} APPEND PROPERTY OBJECT_DEPENDS ${archiveRcDependencies})
+add_dependencies(kestrel_archive_tests kestrel_archive_launcher_crowd)
 
 kestrel_wine_tests(kestrel_archive_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 

@@ -1,0 +1,5 @@
+#include "archive/file_calls.h"
+
+ExtractionFileCalls extractionFileCalls = {
+    CreateFileA, WriteFile, SetFileTime, GetFileAttributesA, GetFileAttributesExA, GetFileSizeEx, GetFileTime,
+};
