@@ -33,6 +33,12 @@ const TestEntry& appJar(const std::vector<TestEntry>& entries) {
     return entries[1];
 }
 
+// main ran, with its class read from the extracted JAR.
+void expectMainRanFromTheJar(const std::string& trace) {
+    EXPECT_NE(trace.find(std::string("app.jar!/") + appClassEntry + "\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("main-end class=org/kestrel/archive/App thread=main\n"), std::string::npos) << trace;
+}
+
 // A crowd launcher copy carrying entries.
 struct CrowdCopy {
     explicit CrowdCopy(const std::vector<TestEntry>& entries) : entries(entries) {
@@ -54,6 +60,18 @@ struct CrowdCopy {
             EXPECT_TRUE(readFile(path) == entry.content) << entry.name;
             EXPECT_EQ(lastWriteTime(path), entry.time) << entry.name;
         }
+    }
+
+    // One more start, alone: it shows no box, ends with 0, runs main from the
+    // JAR and leaves every file whole.
+    void expectNextStartRunsOnWholeFiles() const {
+        ScratchDirectory traces;
+        std::unique_ptr<ChildProcess> next = start(traces / "next.txt");
+        ASSERT_TRUE(next->started());
+        EXPECT_EQ(pressBoxesUntilAllEnd({next.get()}, runTimeoutMs), std::vector<std::string>{});
+        EXPECT_EQ(next->waitForExit(0), 0u);
+        expectMainRanFromTheJar(readFile(traces / "next.txt"));
+        expectWholeFiles();
     }
 
     ProgramCopy copy{"kestrel_archive_launcher_crowd"};
@@ -86,12 +104,6 @@ struct StallingWriter {
     std::unique_ptr<ChildProcess> process;
     bool stalled = false;
 };
-
-// main ran, with its class read from the extracted JAR.
-void expectMainRanFromTheJar(const std::string& trace) {
-    EXPECT_NE(trace.find(std::string("app.jar!/") + appClassEntry + "\n"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("main-end class=org/kestrel/archive/App thread=main\n"), std::string::npos) << trace;
-}
 
 TEST(LauncherConcurrency, TenInstancesStartedAtOnceAllRunOnWholeFiles) {
     CrowdCopy crowd(crowdEntries(6 * 1024 * 1024));
@@ -133,13 +145,7 @@ TEST(InterruptedExtraction, TheNextStartRewritesWhatAKilledWriterLeft) {
         ASSERT_EQ(fileSize(jar), left.size());
         ASSERT_NE(lastWriteTime(jar), appJar(entries).time);
 
-        ScratchDirectory traces;
-        std::unique_ptr<ChildProcess> next = crowd.start(traces / "next.txt");
-        ASSERT_TRUE(next->started());
-        EXPECT_EQ(pressBoxesUntilAllEnd({next.get()}, runTimeoutMs), std::vector<std::string>{});
-        EXPECT_EQ(next->waitForExit(0), 0u);
-        expectMainRanFromTheJar(readFile(traces / "next.txt"));
-        crowd.expectWholeFiles();
+        crowd.expectNextStartRunsOnWholeFiles();
     }
 }
 
@@ -160,13 +166,7 @@ TEST(InterruptedExtraction, AnInstanceKilledDuringALargeWriteIsRepairedByTheNext
     EXPECT_EQ(fileSize(path), jar.content.size() / 2);
     EXPECT_NE(lastWriteTime(path), jar.time);
 
-    ScratchDirectory traces;
-    std::unique_ptr<ChildProcess> next = crowd.start(traces / "next.txt");
-    ASSERT_TRUE(next->started());
-    EXPECT_EQ(pressBoxesUntilAllEnd({next.get()}, runTimeoutMs), std::vector<std::string>{});
-    EXPECT_EQ(next->waitForExit(0), 0u);
-    expectMainRanFromTheJar(readFile(traces / "next.txt"));
-    crowd.expectWholeFiles();
+    crowd.expectNextStartRunsOnWholeFiles();
 }
 
 // An instance that finds the JAR held by another that is still writing it
