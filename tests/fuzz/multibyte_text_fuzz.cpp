@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     useMode(data[0]);
     // Every check walks from each position, so a short text finds as much.
-    std::string text = fuzz::text(data + 1, size - 1 < 256 ? size - 1 : 256);
+    std::string text = fuzz::text(data + 1, size - 1 < 64 ? size - 1 : 64);
     std::vector<bool> at = boundaries(text);
     checkBoundaries(text, at);
     checkCuts(text, at);
