@@ -10,6 +10,7 @@
 #include "ui/console_text.h"
 #include "ui/internal_error.h"
 #include "util/holder.h"
+#include "util/multibyte_text.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ void reportPipeFailure(const char* message) {
     }
 }
 
-// One screen row in the code page. A cell that never held a character reads
-// as NUL: it is blank like a space. A wide character fills two cells, the
-// second marked as its trailing half.
-int rowText(const CHAR_INFO* cells, int width, WCHAR* units, char* line, int lineSize) {
+// One screen row in the code page, from cells read as UTF-16. A cell that
+// never held a character reads as NUL: it is blank like a space. A wide
+// character fills two cells, the second marked as its trailing half.
+int wideRowText(const CHAR_INFO* cells, int width, WCHAR* units, char* line, int lineSize) {
     int count = 0;
     for (int c = 0; c < width; ++c) {
         if (cells[c].Attributes & COMMON_LVB_TRAILING_BYTE) continue;
@@ -54,20 +55,30 @@ int rowText(const CHAR_INFO* cells, int width, WCHAR* units, char* line, int lin
     return WideCharToMultiByte(CP_ACP, 0, units, count, line, lineSize, nullptr, nullptr);
 }
 
+// One screen row from cells read in the code page: a byte a cell, the two
+// bytes of a double-byte character in its two cells.
+int narrowRowText(const CHAR_INFO* cells, int width, char* line) {
+    for (int c = 0; c < width; ++c) line[c] = cells[c].Char.AsciiChar ? cells[c].Char.AsciiChar : ' ';
+    return width;
+}
+
 } // namespace
 
 bool readConsoleText(HANDLE console, COORD size, GrowableString* text) {
     int width = size.X;
     int height = size.Y;
     if (width <= 0 || height <= 0) return true;
+    // A UTF-8 character takes up to three bytes, more than a cell holds, so
+    // only then are the cells read as UTF-16 (a call Windows 9x, whose code
+    // pages never are UTF-8, does not have) and converted by row.
+    bool wide = multibyteKind() == MultibyteKind::utf8;
     int rowsPerRead = consoleRowsPerRead(width);
     HeldMemory<CHAR_INFO> cells(
         static_cast<CHAR_INFO*>(calloc(static_cast<size_t>(width) * rowsPerRead, sizeof(CHAR_INFO))));
-    HeldMemory<WCHAR> units(static_cast<WCHAR*>(calloc(static_cast<size_t>(width), sizeof(WCHAR))));
-    // A cell's character takes up to three bytes in the code page (UTF-8).
-    int lineSize = 3 * width;
+    HeldMemory<WCHAR> units(wide ? static_cast<WCHAR*>(calloc(static_cast<size_t>(width), sizeof(WCHAR))) : nullptr);
+    int lineSize = wide ? 3 * width : width;
     HeldMemory<char> line(static_cast<char*>(calloc(static_cast<size_t>(lineSize), 1)));
-    if (!cells.held() || !units.held() || !line.held()) {
+    if (!cells.held() || (wide && !units.held()) || !line.held()) {
         reportInternalError(InternalError::consoleRead, ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
@@ -76,15 +87,17 @@ bool readConsoleText(HANDLE console, COORD size, GrowableString* text) {
         SMALL_RECT region = {0, static_cast<SHORT>(row), static_cast<SHORT>(width - 1),
                              static_cast<SHORT>(row + count - 1)};
         COORD blockSize = {static_cast<SHORT>(width), static_cast<SHORT>(count)};
-        // Read as UTF-16 and converted by row: a cell holds one character,
-        // which in a multibyte code page the one byte of ReadConsoleOutputA can't.
-        if (!ReadConsoleOutputW(console, cells.get(), blockSize, COORD{0, 0}, &region)) {
+        BOOL read = wide ? ReadConsoleOutputW(console, cells.get(), blockSize, COORD{0, 0}, &region)
+                         : ReadConsoleOutputA(console, cells.get(), blockSize, COORD{0, 0}, &region);
+        if (!read) {
             reportInternalError(InternalError::consoleRead, GetLastError());
             return false;
         }
         for (int r = 0; r < count; ++r) {
-            appendConsoleRow(text, line.get(), rowText(cells.get() + static_cast<size_t>(r) * width, width, units.get(),
-                                                       line.get(), lineSize));
+            const CHAR_INFO* rowCells = cells.get() + static_cast<size_t>(r) * width;
+            int length = wide ? wideRowText(rowCells, width, units.get(), line.get(), lineSize)
+                              : narrowRowText(rowCells, width, line.get());
+            appendConsoleRow(text, line.get(), length);
         }
         remaining -= count;
         row += count;
