@@ -148,11 +148,11 @@ fi
 # are 100 MB); one JAR of 100 MB and 500 tiny ones tell the cost of the bytes
 # from the cost of the entries.
 counts=(1 10 50 100 200 500)
-specs=(1x4096 1x104857600 500x4096)
-for count in "${counts[@]}"; do specs+=("${count}x209715"); done
+layouts=(1x4096 1x104857600 500x4096)
+for count in "${counts[@]}"; do layouts+=("${count}x209715"); done
 for arch in "${arches[@]}"; do
   log=$logs/startup-$arch.txt
-  run "startup-$arch" bash bench/startup_bench.sh "$arch" "$runs" "${specs[@]}" || continue
+  run "startup-$arch" bash bench/startup_bench.sh "$arch" "$runs" "${layouts[@]}" || continue
   figure() { sed -nE "s/^warm start $1: ([0-9.]+) ms.*working set ([0-9]+) KiB, peak private ([0-9]+) KiB.*/\\$2/p" "$log"; }
   baseTime=$(figure 1x4096 1)
   baseSet=$(figure 1x4096 2)

@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 arch=${1:-x86_64}
 runs=${2:-20}
 shift $(($# < 2 ? $# : 2))
-specs=("$@")
-[ ${#specs[@]} -gt 0 ] || specs=(1x4096 500x209715)
+layouts=("$@")
+[ ${#layouts[@]} -gt 0 ] || layouts=(1x4096 500x209715)
 rig=$PWD/build/rig
 tree=$PWD/build/$arch
 
@@ -36,23 +36,23 @@ makeJars() {
 }
 
 launchers=()
-for spec in "${specs[@]}"; do
-  count=${spec%x*}
-  bytes=${spec#*x}
-  makeJars "$work/jars-$spec" "$count" "$bytes"
-  app=$work/app-$spec
+for layout in "${layouts[@]}"; do
+  count=${layout%x*}
+  bytes=${layout#*x}
+  makeJars "$work/jars-$layout" "$count" "$bytes"
+  app=$work/app-$layout
   mkdir -p "$app"
   {
     echo "input = $tree/launcher/kestrel.exe"
     echo "output = $app/start.exe"
     echo "main-class = bench.Start$count"
-    for jar in "$work/jars-$spec"/*.jar; do echo "jar = $jar"; done
+    for jar in "$work/jars-$layout"/*.jar; do echo "jar = $jar"; done
     echo "jvm-paths = $(windows "$tree/tests/vm/startup-probe/jvm.dll")"
     echo "jre-search-order = 0"
     echo "extract-location = 1"
   } >"$app/start.ini"
   "$wrap" "$app/start.ini"
-  launchers+=("$spec=$(windows "$app/start.exe")")
+  launchers+=("$layout=$(windows "$app/start.exe")")
 done
 
 echo "== warm start-up benchmark ($arch)"
