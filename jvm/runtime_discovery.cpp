@@ -11,6 +11,7 @@
 #include "util/handle_win.h"
 
 const char* jdkSubPath = nullptr;
+bool searchNeedsUtf8OptionTexts = false;
 
 namespace {
 
@@ -203,7 +204,7 @@ bool tryRegistryVersion(const char* keyPath, const char* versionName, char* resu
     if (capacity <= 0) return false;
     CandidateVerdict verdict =
         judgeVersion(versionName, launcherConfig.requiredJavaVersionValue, launcherConfig.maximumJavaVersionValue,
-                     needsUtf8OptionTexts());
+                     searchNeedsUtf8OptionTexts);
     unsigned machine = peMachineUnknown;
     if (verdict == candidateTaken) verdict = findRegistryVersionLibrary(keyPath, versionName, result, capacity, &machine);
     bool looked = verdict == candidateTaken || verdict == candidateOtherArchitecture;
@@ -236,6 +237,7 @@ bool findJvmLibrary(char* result, int capacity) {
     const char* order = launcherConfig.jreSearchOrder;
     if (order == nullptr || result == nullptr || capacity <= 0) return false;
     noteSearchStart();
+    searchNeedsUtf8OptionTexts = needsUtf8OptionTexts();
     for (const char* digit = order; *digit != '\0'; ++digit) {
         currentStrategy = *digit;
         if (runStrategy(*digit, result, capacity)) return true;

@@ -24,6 +24,10 @@ int readStringValue(HKEY key, const char* valueName, char* buffer, DWORD bufferS
 // runtime that reads option texts as UTF-8 gets them right.
 bool needsUtf8OptionTexts();
 
+// needsUtf8OptionTexts as the search found it when it began: the texts it
+// looks at are long and stay the same for every candidate.
+extern bool searchNeedsUtf8OptionTexts;
+
 // Strategy 0: the first readable entry of launcherConfig.jvmPaths.
 bool searchExplicitPaths(char* result, int capacity);
 

@@ -249,7 +249,7 @@ bool takeBestCandidate(char* result, int capacity) {
         CandidateVerdict verdict = candidateNotTried;
         if (!taken) {
             verdict = judgeVersion(candidate.version, launcherConfig.requiredJavaVersionValue,
-                                   launcherConfig.maximumJavaVersionValue, needsUtf8OptionTexts());
+                                   launcherConfig.maximumJavaVersionValue, searchNeedsUtf8OptionTexts);
             if (verdict == candidateTaken) verdict = findCandidateLibrary(candidate, library, &machine);
             if (verdict == candidateTaken && strlen(library) >= static_cast<size_t>(capacity))
                 verdict = candidateNoLibrary;
