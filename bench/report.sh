@@ -2,7 +2,8 @@
 # Runs every benchmark and prints one table, figure | measured | goal, each
 # goal as the benchmark states it. The Wine benchmarks run for x86_64, and for
 # i686 where this machine runs 32-bit programs; where it does not, a line says
-# so. Also plots the warm start-up time against the number of carried JARs.
+# so. Figures measured through an emulator of 32-bit programs are labelled so
+# and not held against the goals, which are for native runs. Also plots the warm start-up time against the number of carried JARs.
 # Each benchmark's own output is kept in build/bench/logs.
 #   bench/report.sh [RUNS] [PLOT.png]
 #   RUNS: runs per timed launch (default 10); PLOT: default build/bench/startup-vs-jars.png
@@ -31,7 +32,14 @@ cmake --build build/native --target kestrel-wrap -j2 >/dev/null
 for arch in i686 x86_64; do cmake --build "build/$arch" --target kestrel -j2 >/dev/null; done
 
 rows=()
-row() { rows+=("$1"$'\t'"$2"$'\t'"$3"); }
+row() {
+  local figure=$1 goal=$3
+  if [ -n "$emulator" ] && [[ "$figure" == *"(i686)"* ]]; then
+    figure=${figure//(i686)/(i686, emulated)}
+    [ "$goal" = "-" ] || goal="not compared: emulated by $emulator"
+  fi
+  rows+=("$figure"$'\t'"$2"$'\t'"$goal")
+}
 # The text of the first line of a log matching PATTERN, cut by the sed
 # expression EXTRACT (a s/// that keeps what is wanted).
 pick() { grep -m1 -E "$2" "$1" | sed -E "$3"; }
@@ -47,8 +55,10 @@ run() {
 }
 
 wine32=$(tests/rig/wine-rig.sh probe "$rig")
+emulator=""
+[[ "$wine32" != "yes: emulated by "* ]] || emulator=${wine32#yes: emulated by }
 arches=(x86_64)
-[ "$wine32" = yes ] && arches+=(i686)
+[[ "$wine32" != yes* ]] || arches+=(i686)
 started=$(date +%s)
 
 if run size bash bench/size.sh; then
@@ -126,7 +136,7 @@ for arch in "${arches[@]}"; do
   fi
 done
 
-if [ "$wine32" != yes ]; then
+if [[ "$wine32" != yes* ]]; then
   for bench in "start-up to main" "up-to-date check and cold extraction" "output pipe reader" "capture pipe" \
                "registry search and class path scan" "service start and stop" "splash" "warm start-up"; do
     row "$bench (i686)" "not run: ${wine32#no: }" "-"

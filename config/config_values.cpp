@@ -113,7 +113,10 @@ void applyIniValues(LauncherConfig* config, IniLookup lookup, void* context) {
     constexpr int valueSize = 1024;
     char value[valueSize];
     auto present = [&](const char* key) {
-        value[0] = '\0';
+        // The reader's count is only an upper bound: after a cut, Wine's profile
+        // reader counts bytes it never wrote. A cleared buffer makes the
+        // terminating NUL the end, whatever the count says.
+        memset(value, 0, valueSize);
         if (lookup(key, value, valueSize, context) <= 0) return false;
         // A value longer than the buffer comes cut, perhaps inside a character.
         cutAtCharacter(value, valueSize - 1);

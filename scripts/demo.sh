@@ -64,14 +64,17 @@ for arch in x86_64 i686; do
   echo "== $wrap --print-config $exe"
   "$wrap" --print-config "$exe"
   echo
-  if [ "$arch" = i686 ] && [ "$runs32" != yes ]; then
+  if [ "$arch" = i686 ] && [[ "$runs32" != yes* ]]; then
     echo "== $exe is NOT started: ${runs32#no: }; it runs on a Windows machine or under a Wine that runs 32-bit programs"
     continue
   fi
+  wineWay="under Wine"
+  [ "$arch" != i686 ] || [[ "$runs32" != "yes: emulated by "* ]] ||
+    wineWay="under Wine, its 32-bit side emulated by ${runs32#yes: emulated by }"
   if [ -n "$javaHome" ]; then
-    echo "== starting $exe under Wine on the Java runtime in $javaHome"
+    echo "== starting $exe $wineWay on the Java runtime in $javaHome"
   else
-    echo "== starting $exe under Wine (KESTREL_DEMO_JAVA_HOME is not set: it looks for an installed runtime)"
+    echo "== starting $exe $wineWay (KESTREL_DEMO_JAVA_HOME is not set: it looks for an installed runtime)"
   fi
   exeWindows=$(windowsPath "$exe")
   (cd "$dir" && "$root/tests/rig/wine-rig.sh" run "$rig" "$root/$runner" "$exeWindows" first second)

@@ -22,3 +22,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# Where the kernel refuses 32-bit programs, the i686 tests run through qemu's
+# user-mode emulation (tests/rig/README.md); elsewhere this changes nothing.
+echo "32-bit programs: $(bash "$(dirname "$0")/../tests/rig/i386-emulation.sh" ensure)"

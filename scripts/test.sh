@@ -15,7 +15,29 @@ trap 'tests/rig/wine-rig.sh stop "$rig"' EXIT
 tests/rig/wine-rig.sh start "$rig"
 
 summary=()
+runs=()
 status=0
+
+# describe_run TREE LABEL LOG SECONDS: one line on how a tree's tests ran:
+# for a Windows tree, how its programs ran (natively or through an emulator),
+# then the counts, the tests that skipped themselves and the time.
+describe_run() {
+    local tree=$1 label=$2 log=$3 seconds=$4 way="" total failed skippedNames
+    if [ "$tree" = i686 ]; then
+        way=$(tests/rig/wine-rig.sh probe "$rig")
+        case $way in
+        yes) way="native, " ;;
+        "yes: emulated by "*) way="emulated by ${way#yes: emulated by }, " ;;
+        *) way="not run, " ;;
+        esac
+    fi
+    total=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+    failed=$(sed -n 's/.*% tests passed, \([0-9]*\) tests failed out of .*/\1/p' "$log" | tail -n 1)
+    skippedNames=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | grep -v '\.NOT_RUN$' | tr '\n' ' ')
+    local skippedCount
+    skippedCount=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
+    echo "$label: ${way}${total:-?} tests, ${failed:-?} failed, $skippedCount skipped, in $seconds s${skippedNames:+ (skipped themselves: ${skippedNames% })}"
+}
 
 # run_tree TREE LABEL: every test of one tree. A failed test runs once more:
 # a Wine program very rarely dies at start-up before it has run any code; a
@@ -24,11 +46,12 @@ run_tree() {
     local tree=$1 label=$2 log=build/$1/ctest.log failedList=build/$1/Testing/Temporary/LastTestsFailed.log
     echo "== tests: $label"
     rm -f "$failedList"
-    local first=0
+    local first=0 started=$SECONDS
     (cd "build/$tree" && ctest --output-on-failure --timeout 300 -j2) 2>&1 | tee "$log" || first=$?
+    runs+=("$(describe_run "$tree" "$label" "$log" $((SECONDS - started)))")
 
     local skipped
-    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
+    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .*\.NOT_RUN \(Skipped\)$' "$log" || true)
     if [ "$skipped" -gt 0 ]; then
         local reason
         reason=$(tests/rig/wine-rig.sh probe "$rig")
@@ -70,6 +93,7 @@ fi
 
 echo
 echo "== summary"
+printf '%s\n' "${runs[@]}"
 if [ ${#summary[@]} -eq 0 ]; then
     echo "every test ran and passed at the first try"
 else

@@ -177,6 +177,31 @@ TEST_F(MultibyteText, AnIniValueCutByItsBufferEndsAtACharacter) {
     }
 }
 
+// After a cut, Wine's profile reader returns a count two bytes beyond what it
+// wrote: the 'v's, then the terminating NUL at the buffer's end, with the two
+// bytes between left as the previous value had them.
+int overcountingIniValue(const char* key, char* buffer, int size, void*) {
+    if (strcmp(key, "JvmOptions") == 0) {
+        memset(buffer, 'x', static_cast<size_t>(size - 1));
+    } else {
+        memset(buffer, 'v', static_cast<size_t>(size - 3));
+    }
+    buffer[size - 1] = '\0';
+    return size - 1;
+}
+
+TEST_F(MultibyteText, AnIniValueEndsAtItsTerminatorWhateverCountTheReaderReturns) {
+    setMultibyteRules(MultibyteKind::utf8, nullptr);
+    LauncherConfig config{};
+    applyIniValues(&config, overcountingIniValue, nullptr);
+    ASSERT_NE(config.appArguments, nullptr);
+    EXPECT_EQ(std::string(config.appArguments), std::string(1021, 'v'));
+    for (char* text : {config.jvmOptions, config.appArguments, config.staticArguments, config.stdoutFile,
+                       config.stderrFile}) {
+        free(text);
+    }
+}
+
 TEST_F(MultibyteText, WellFormedUtf8AndArchiveNamesInTheUtf8CodePage) {
     const struct {
         const char* text;

@@ -33,11 +33,17 @@ expect "a broken loader"            "$work/broken"  ""  1 "*the 32-bit loader*fa
 expect "a missing loader"           "$work/missing" ""  1 "*32-bit loader*is missing*"
 
 # This machine's loader: its answer must agree with what the kernel does
-# with the loader itself.
+# with the loader itself, and name the emulator that runs it, if any.
 if [ -x /usr/lib/wine/wine ]; then
     kernelStatus=0
     /usr/lib/wine/wine --version >/dev/null 2>&1 || kernelStatus=$?
-    [ "$kernelStatus" -eq 0 ] && machine="yes" || machine="no: *"
+    if [ "$kernelStatus" -ne 0 ]; then
+        machine="no: *"
+    elif emulator=$(bash "$(dirname "$rig")/i386-emulation.sh" registered); then
+        machine="yes: emulated by $emulator"
+    else
+        machine="yes"
+    fi
     expect "this machine's loader" /usr/lib/wine/wine "" 0 "$machine"
 fi
 

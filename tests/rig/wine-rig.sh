@@ -6,13 +6,16 @@
 #   wine-rig.sh env RIG        print the variables a Wine command needs
 #   wine-rig.sh run RIG EXE..  run a Windows program in the rig (starts it first)
 #   wine-rig.sh probe RIG      print "yes" when this machine runs 32-bit
-#                              programs, else "no: REASON"
+#                              programs natively, "yes: emulated by QEMU
+#                              VERSION" when it runs them through qemu's
+#                              user-mode emulation, else "no: REASON"
 #   wine-rig.sh not-run RIG [REASON]
 #                              say why 32-bit programs are not run; exit 77
 #
 # Some machines run no 32-bit Linux program at all, and with it no 32-bit
-# Windows program. The rig asks once, by starting Wine's 32-bit loader, and
-# keeps the answer in RIG/wine32. Everything the rig itself runs goes through
+# Windows program, unless tests/rig/i386-emulation.sh has registered an
+# emulator. The rig asks once, by starting Wine's 32-bit loader, and keeps the
+# answer in RIG/wine32, asking again when the emulator's registration changes. Everything the rig itself runs goes through
 # the 64-bit loader, so one win64 prefix serves both architectures where
 # 32-bit works, and the 64-bit one where it does not.
 #   KESTREL_NO_32BIT=1         answer "no" without asking (to try the skip path)
@@ -28,6 +31,7 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 wine32=${KESTREL_WINE32_LOADER:-/usr/lib/wine/wine}
 wine64=/usr/lib/wine/wine64
+emulation=$(dirname "$0")/i386-emulation.sh
 notRunStatus=77
 
 fail() {
@@ -39,14 +43,15 @@ fail() {
     exit 1
 }
 
-# decide_32bit STATUS OUTPUT: the answer for one start of the 32-bit loader
-# with --version. The kernel refuses the program with "Exec format error"
-# (status 126) where 32-bit user mode is missing; any other failure is a
-# broken installation, not an answer.
+# decide_32bit STATUS OUTPUT EMULATOR: the answer for one start of the 32-bit
+# loader with --version, EMULATOR naming the registered emulator or empty. The
+# kernel refuses the program with "Exec format error" (status 126) where
+# 32-bit user mode is missing; any other failure is a broken installation,
+# not an answer.
 decide_32bit() {
-    local status=$1 output=$2
+    local status=$1 output=$2 emulator=$3
     if [ "$status" -eq 0 ] && [[ "$output" == wine-* ]]; then
-        echo "yes"
+        echo "yes${emulator:+: emulated by $emulator}"
     elif [ "$status" -eq 126 ] || [[ "$output" == *"Exec format error"* ]]; then
         echo "no: this machine cannot execute 32-bit programs"
     else
@@ -59,18 +64,34 @@ probe_32bit() {
         echo "no: this machine cannot execute 32-bit programs (forced by KESTREL_NO_32BIT)"
         return 0
     fi
-    if [ -z "${KESTREL_WINE32_LOADER:-}" ] && [ -s "$rig/wine32" ]; then
+    # The kept answer holds while the emulator's registration is the same.
+    local registration
+    registration=$(cat /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null || true)
+    if [ -z "${KESTREL_WINE32_LOADER:-}" ] && [ -s "$rig/wine32" ] &&
+        [ "$(cat "$rig/wine32.registration" 2>/dev/null)" = "$registration" ]; then
         cat "$rig/wine32"
         return 0
     fi
     [ -e "$wine32" ] || fail "Wine's 32-bit loader $wine32 is missing (install wine32:i386)"
+    # The registered emulator serves only a loader that is an i386 program.
+    local emulator=""
+    if file -b "$wine32" 2>/dev/null | grep -q 'Intel 80386'; then
+        emulator=$(bash "$emulation" registered 2>/dev/null) || emulator=""
+    fi
     local output status=0
     output=$("$wine32" --version 2>&1) || status=$?
     local answer
-    answer=$(decide_32bit "$status" "$output") ||
+    answer=$(decide_32bit "$status" "$output" "$emulator") ||
         fail "the 32-bit loader $wine32 failed (status $status): $output"
-    [ -n "${KESTREL_WINE32_LOADER:-}" ] || echo "$answer" >"$rig/wine32"
+    if [ -z "${KESTREL_WINE32_LOADER:-}" ]; then
+        echo "$answer" >"$rig/wine32"
+        echo "$registration" >"$rig/wine32.registration"
+    fi
     echo "$answer"
+}
+
+runs_32bit() {
+    [[ "$(probe_32bit)" == yes* ]]
 }
 
 is_64bit_program() {
@@ -104,8 +125,15 @@ rig_reg_add() {
         fail "could not write the registry value $1 $3" "$rig/wineboot.log"
 }
 
+# A prefix made while 32-bit programs could not run lacks Wine's 32-bit system
+# files: every 32-bit program would die loading kernel32.dll.
+prefix_ready() {
+    [ -f "$WINEPREFIX/.kestrel-ready" ] || return 1
+    ! runs_32bit || [ -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]
+}
+
 create_prefix() {
-    [ -f "$WINEPREFIX/.kestrel-ready" ] && return 0
+    prefix_ready && return 0
     rm -rf "$WINEPREFIX"
     # Where 32-bit cannot run, wineboot prints one harmless line about
     # syswow64\rundll32.exe; the prefix is complete for 64-bit programs.
@@ -171,10 +199,14 @@ run)
     if is_64bit_program "$exe"; then
         loader=$wine64
     else
-        [ "$(probe_32bit)" = yes ] || not_run
+        answer=$(probe_32bit)
+        [[ "$answer" == yes* ]] || not_run
         loader=$wine32
+        # Tests that depend on how a hardware fault reaches 32-bit code ask
+        # this: the emulator does not raise those faults as Windows does.
+        [[ "$answer" != "yes: emulated"* ]] || export KESTREL_I386_EMULATED="${answer#yes: emulated by }"
     fi
-    display_alive && [ -f "$WINEPREFIX/.kestrel-ready" ] || start
+    display_alive && prefix_ready || start
     export DISPLAY=:$(cat "$rig/display")
     exec "$loader" "$exe" "$@"
     ;;
