@@ -89,6 +89,29 @@ Launch launch(const std::string& program, const std::string& arguments, const st
     return result;
 }
 
+Launch launchClosingBoxes(const std::string& program, const std::string& arguments, const std::string& directory) {
+    LaunchFiles files = freshFiles();
+    SetEnvironmentVariableA("KESTREL_RUN_LOG", files.log.c_str());
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", files.trace.c_str());
+    Launch result;
+    {
+        e2e::Process launcher(program, arguments, directory.c_str());
+        DWORD processId = launcher.started() ? GetProcessId(launcher.handle()) : 0;
+        DWORD start = GetTickCount();
+        while (processId != 0 && WaitForSingleObject(launcher.handle(), 20) == WAIT_TIMEOUT &&
+               GetTickCount() - start < e2e::exitTimeoutMs) {
+            for (const probe::WindowInfo& window : probe::topWindows(processId)) {
+                result.boxes.push_back(probe::messageBoxText(window.handle));
+                probe::pressButton(window.handle, IDOK);
+            }
+        }
+        result.exitCode = launcher.exitCode();
+    }
+    result.log = probe::readFile(files.log);
+    result.trace = probe::readFile(files.trace);
+    return result;
+}
+
 Launch launchFromShell(const std::string& program, const std::string& arguments, const std::string& directory,
                        bool untilDialog) {
     LaunchFiles files = freshFiles();

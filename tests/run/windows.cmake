@@ -52,6 +52,8 @@ kestrel_fixture_launcher(run log_file LogFile SETTINGS "stderr-mode=0" "stdout-f
 kestrel_fixture_launcher(run show_console ShowConsole SETTINGS "ini-file=console.ini" SCRIPT "out on the console")
 file(WRITE ${runFixtureDir}/show_console/console.ini "[Application Configuration]\nShowConsole=1\n")
 kestrel_fixture_launcher(run captured Captured SETTINGS "stdout-mode=2" "stderr-mode=2" SCRIPT "out to the pipe" "err to the pipe too")
+# Closes its captured output before writing anything, then runs on a while.
+kestrel_fixture_launcher(run closes_output ClosesOutput SETTINGS "stdout-mode=2" "stderr-mode=2" SCRIPT "close-out" "sleep 1500")
 
 # An application carried in the executable: kestrel-wrap embeds its JAR, which
 # is extracted beside the executable and removed after System.exit.
