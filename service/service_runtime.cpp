@@ -19,12 +19,18 @@ HANDLE(WINAPI* registerServiceEventSource)(LPCSTR, LPCSTR) = RegisterEventSource
 namespace {
 
 constexpr DWORD failedServiceCode = 1013;
+// How long the VM's creation may take before the service manager should
+// think the start stuck.
+constexpr DWORD startWaitHintMs = 30000;
 // Handed down from start-up for the VM's exit and abort hooks.
 ProcessEndStep processEndStep = nullptr;
 
 // The main routine and the control handler update the one status record from
 // two threads; each update and its report happen together.
 std::atomic_flag statusBusy = ATOMIC_FLAG_INIT;
+// A stop came while the VM was being created: the worker applies it once the
+// VM exists, instead of starting the application. Written under the guard.
+bool stopBeforeRunning = false;
 
 class StatusGuard {
 public:
@@ -59,6 +65,14 @@ bool startWorker() {
         return false;
     }
     CloseHandle(worker);
+    return true;
+}
+
+// Running from now on, unless a stop came while the VM was being created.
+bool enterRunningState() {
+    StatusGuard guard;
+    if (stopBeforeRunning) return false;
+    writeServiceState(SERVICE_RUNNING, 0, NO_ERROR, 0);
     return true;
 }
 
@@ -109,7 +123,9 @@ void WINAPI serviceMain(DWORD, LPSTR*) {
         return;
     }
     reportInfo(messageText(serviceStartedMessage), name);
-    reportServiceState(SERVICE_RUNNING, 0, NO_ERROR, 0);
+    // Running only once the VM exists (the worker reports it): a stop that
+    // comes before has nothing to stop yet, so it is kept until then.
+    reportServiceState(SERVICE_START_PENDING, startWaitHintMs, NO_ERROR, 0);
     // The stop event stays open: a late watcher or exit hook may still set it.
     if (startWorker()) WaitForSingleObject(serviceStopEvent, INFINITE);
     reportServiceEnd();
@@ -119,16 +135,20 @@ void WINAPI serviceMain(DWORD, LPSTR*) {
 
 void WINAPI serviceCtrlHandler(DWORD control) {
     bool stopControl = control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN;
+    bool applicationRuns = true;
     {
         StatusGuard guard;
-        // Interrogation, and a stop that comes too late: the status again.
-        if (!stopControl || serviceStatus.dwCurrentState == SERVICE_STOPPED) {
+        // Interrogation, a stop that comes too late, and another stop while
+        // one waits for the VM: the status again.
+        if (!stopControl || serviceStatus.dwCurrentState == SERVICE_STOPPED || stopBeforeRunning) {
             SetServiceStatus(serviceStatusHandle, &serviceStatus);
             return;
         }
+        applicationRuns = serviceStatus.dwCurrentState != SERVICE_START_PENDING;
+        stopBeforeRunning = !applicationRuns;
         writeServiceState(SERVICE_STOP_PENDING, stopWaitHintMs, NO_ERROR, 0);
     }
-    startStopThreads();
+    startStopThreads(applicationRuns);
 }
 
 DWORD WINAPI serviceWorker(void*) {
@@ -139,6 +159,12 @@ DWORD WINAPI serviceWorker(void*) {
         return 0;
     }
     serviceJavaVm = javaVm;
+    if (!enterRunningState()) {
+        unloadJvm();
+        serviceJavaVm = nullptr;
+        SetEvent(serviceStopEvent);
+        return 0;
+    }
     int count = 0;
     char** arguments = nullptr;
     splitArguments(launcherConfig.serviceStartArguments, &count, &arguments, false);

@@ -152,6 +152,33 @@ TEST(Runtime, AThrowingMainEndsTheProcessWithMinusOne) {
     EXPECT_EQ(exitCodeOf(process), static_cast<DWORD>(-1));
 }
 
+// A stop that arrives while the VM is still being created is kept: the
+// service stays START_PENDING (and accepts the stop) until the VM exists,
+// then stops without starting the application, whichever way it stops.
+TEST(Runtime, AStopDuringVmCreationStopsTheServiceBeforeMainRuns) {
+    for (const char* way : {"exit", "arguments"}) {
+        Installed service((std::string("slow_vm_") + way).c_str(), (std::string("SlowVm") + way).c_str());
+        service::EventLog events;
+        EXPECT_TRUE(service::start(service.name()));
+        service::Status status;
+        DWORD start = GetTickCount();
+        do {
+            status = service::query(service.name());
+            if (status.state == SERVICE_RUNNING || (status.controlsAccepted & SERVICE_ACCEPT_STOP) != 0) break;
+            Sleep(20);
+        } while (GetTickCount() - start < startMs);
+        EXPECT_EQ(status.state, static_cast<DWORD>(SERVICE_START_PENDING)) << way << ": the VM takes 4 s to come up";
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, status.processId);
+        DWORD stopAt = GetTickCount();
+        EXPECT_TRUE(service::control(service.name(), SERVICE_CONTROL_STOP)) << way;
+        expectStopped(service.name(), NO_ERROR, 0);
+        EXPECT_LT(GetTickCount() - stopAt, 15000u) << way << ": the stop waited for the watcher";
+        EXPECT_EQ(exitCodeOf(process), 0u) << way;
+        EXPECT_EQ(service.log(), "") << way << ": main ran";
+        expectEvents(events, {started(service.name()), stopped(service.name())});
+    }
+}
+
 // The one slow case: the watcher gives up after 30 seconds.
 TEST(Runtime, AnApplicationThatIgnoresTheStopIsLeftAfterThirtySeconds) {
     Installed service("ignores_stop", "IgnoresStop");

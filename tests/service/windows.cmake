@@ -57,6 +57,17 @@ kestrel_service_fixture(no_vm NoVm SETTINGS "service-manual-start=1" "jvm-paths=
 kestrel_service_fixture(exits_itself ExitsItself SETTINGS "service-manual-start=1" SCRIPT "out running" "sleep 1500" "exit 5")
 kestrel_service_fixture(throws Throws SETTINGS "service-manual-start=1" SCRIPT "sleep 1500" "throw java/lang/IllegalStateException broken")
 kestrel_service_fixture(returns Returns SETTINGS "service-manual-start=1" SCRIPT "sleep 1500" "out returning")
+# A VM that takes four seconds to come up, and a main that would run until stopped.
+foreach(way exit arguments)
+  if(way STREQUAL "exit")
+    set(stopSettings "stop-service-by-system-exit=1")
+  else()
+    set(stopSettings "stop-service-by-system-exit=0" "service-stop-arguments=stop")
+  endif()
+  kestrel_service_fixture(slow_vm_${way} SlowVm${way} SETTINGS "service-manual-start=1" ${stopSettings}
+                          "jvm-options=-Dstandin.creation.ms=4000"
+                          SCRIPT "if-arg 0 stop" "  signal stop" "  return" "end" "out main ran" "wait stop 120000")
+endforeach()
 
 # The driver.
 string(REPLACE "/" "\\\\" serviceFixtureDirWindows "Z:${serviceFixtureDir}")
