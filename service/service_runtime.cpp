@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "archive/cleanup.h"
 #include "config/launcher_config.h"
 #include "invoke/invoke_main_win.h"
 #include "jvm/java_vm.h"
@@ -107,6 +108,7 @@ void runService(ProcessEndStep prepareProcessEnd) {
     // An exit hook that handed over ends the process with the application's
     // status; returning now would end it with 0 first.
     if (serviceExitHandedOver) Sleep(INFINITE);
+    spawnConfiguredCleanup();
 }
 
 void WINAPI serviceMain(DWORD, LPSTR*) {
@@ -169,7 +171,10 @@ DWORD WINAPI serviceWorker(void*) {
     char** arguments = nullptr;
     splitArguments(launcherConfig.serviceStartArguments, &count, &arguments, false);
     serviceWorkerOk = invokeMain(javaVm, jniEnv, count, arguments, false);
-    if (!serviceWorkerOk) exit(-1);
+    if (!serviceWorkerOk) {
+        spawnConfiguredCleanup();
+        exit(-1);
+    }
     unloadJvm();
     serviceJavaVm = nullptr;
     SetEvent(serviceStopEvent);

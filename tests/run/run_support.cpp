@@ -1,7 +1,6 @@
 #include "tests/run/run_support.h"
 
 #include <gtest/gtest.h>
-#include <tlhelp32.h>
 
 #include <thread>
 
@@ -22,11 +21,6 @@ struct LaunchFiles {
 LaunchFiles freshFiles() {
     std::string directory = e2e::scratchDirectory("launch");
     return {directory + "\\output.log", directory + "\\vm-trace.txt"};
-}
-
-std::string fileNameOf(const std::string& path) {
-    size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 bool sameText(const std::string& a, const std::string& b) {
@@ -169,18 +163,6 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
         start = end + 1;
     }
     return lines;
-}
-
-bool noProcessNamed(const std::string& fileName) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
-        found = sameText(fileNameOf(entry.szExeFile), fileName);
-    CloseHandle(snapshot);
-    return !found;
 }
 
 } // namespace run

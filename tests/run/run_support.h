@@ -38,7 +38,4 @@ Launch launchFromShell(const std::string& program, const std::string& arguments,
 // The lines of text (LF or CR LF ends) that start with prefix.
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix);
 
-// True when no process of that executable file name runs.
-bool noProcessNamed(const std::string& fileName);
-
 } // namespace run

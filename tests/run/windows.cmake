@@ -56,12 +56,13 @@ kestrel_fixture_launcher(run captured Captured SETTINGS "stdout-mode=2" "stderr-
 kestrel_fixture_launcher(run closes_output ClosesOutput SETTINGS "stdout-mode=2" "stderr-mode=2" SCRIPT "close-out" "sleep 1500")
 
 # An application carried in the executable: kestrel-wrap embeds its JAR, which
-# is extracted beside the executable and removed after System.exit.
+# is extracted beside the executable and removed after the application ends.
 set(archiveClass "${runClassPrefix}.Archived")
 string(REPLACE "." "/" archiveClassPath "${archiveClass}")
 set(archiveClasses ${runBinary}/archive-classes)
 file(WRITE ${archiveClasses}/${archiveClassPath}.class
-     "standin-class ${archiveClassPath}\nproperties kestrel.extract\nif-arg 0 exit\n  exit 0\nend\n")
+     "standin-class ${archiveClassPath}\nproperties kestrel.extract\nif-arg 0 exit\n  exit 0\nend\n"
+     "if-arg 0 throw\n  throw java/lang/IllegalStateException broken\nend\n")
 set(archiveJar ${runBinary}/archived-app.jar)
 kestrel_standin_jar(${archiveJar} ${archiveClasses})
 kestrel_standin_settings(archiveStandin "${runClassPrefix}.Unused")
