@@ -40,6 +40,14 @@ kestrel_fixture_launcher(run chdir_configured ChdirConfigured
   SETTINGS "chdir-before-vm=1" "working-directory=${workDirectoryRc}" SCRIPT ${reportScript})
 kestrel_fixture_launcher(run chdir_own ChdirOwn SETTINGS "chdir-before-vm=1" SCRIPT ${reportScript})
 
+# An INI file named by a full path, and by a path from the root of the
+# executable's drive: read from there, wherever the executable is.
+set(iniElsewhere ${runBinary}/ini-elsewhere/kestrel-run.ini)
+file(WRITE ${iniElsewhere} "[Application Configuration]\nAppOptions=from-the-ini-file\n")
+string(REPLACE "/" "\\\\" iniRooted "${iniElsewhere}")
+kestrel_fixture_launcher(run ini_absolute IniAbsolute SETTINGS "ini-file=Z:${iniRooted}" SCRIPT args)
+kestrel_fixture_launcher(run ini_rooted IniRooted SETTINGS "ini-file=${iniRooted}" SCRIPT args)
+
 # Arguments.
 kestrel_fixture_launcher(run static_two StaticTwo SETTINGS "static-arguments=a b" "app-arguments=default" SCRIPT args)
 kestrel_fixture_launcher(run static_one StaticOne SETTINGS "static-arguments=a" "app-arguments=d1 \\\"d 2\\\"" SCRIPT args)
