@@ -179,6 +179,33 @@ TEST(Runtime, AStopDuringVmCreationStopsTheServiceBeforeMainRuns) {
     }
 }
 
+std::vector<std::string> subdirectories(const std::string& directory) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        std::string name = entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") found.push_back(name);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+// The JARs a service extracted go once its process has ended, as after any
+// other run of the application.
+TEST(Runtime, AServiceThatEndsRemovesItsExtractedFiles) {
+    Installed service("returns_archived", "ReturnsArchived");
+    std::string directory = e2e::fixtureDirectory("returns_archived");
+    HANDLE process = service.start();
+    EXPECT_EQ(subdirectories(directory).size(), 1u) << "main runs 1.5 s: its JARs are on disk";
+    EXPECT_EQ(exitCodeOf(process), 0u);
+    expectStopped(service.name(), NO_ERROR, 0);
+    DWORD start = GetTickCount();
+    while (!subdirectories(directory).empty() && GetTickCount() - start < 10000) Sleep(50);
+    EXPECT_EQ(subdirectories(directory), std::vector<std::string>{}) << "the extracted files were not removed";
+}
+
 // The one slow case: the watcher gives up after 30 seconds.
 TEST(Runtime, AnApplicationThatIgnoresTheStopIsLeftAfterThirtySeconds) {
     Installed service("ignores_stop", "IgnoresStop");
