@@ -46,11 +46,11 @@ bool openArchiveFile(const unsigned char* data, size_t size, HeldFile* file, DWO
     if (!rawDataOffset(headers, static_cast<size_t>(data - base), size, &offset)) return false;
     char path[MAX_PATH];
     if (!readExecutablePath(path, sizeof path)) return false;
-    *file->receive() = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    file->reset(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file->held()) return false;
     if (!isLoadedImage(file->get(), base, headers)) {
-        file->receive();  // closes it
+        file->reset();
         return false;
     }
     *fileOffset = offset;

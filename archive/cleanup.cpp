@@ -5,6 +5,7 @@
 
 #include "archive/archive_resource.h"
 #include "archive/cleanup_list.h"
+#include "archive/extract.h"
 #include "archive/extraction_paths.h"
 #include "config/config_store.h"
 #include "config/config_values.h"
@@ -54,6 +55,10 @@ void spawnCleanupProcess() {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
+}
+
+void spawnConfiguredCleanup() {
+    if (archiveEntryCount > 0 && launcherConfig.deleteExtractedFiles) spawnCleanupProcess();
 }
 
 void removeExtractedFiles(DWORD parentId) {

@@ -7,9 +7,14 @@ constexpr const char cleanupSwitch[] = "-ksremovetemporaryjarfiles";
 
 // Starts a detached copy of the executable with "-ksremovetemporaryjarfiles"
 // and this process's id, which removes the extracted files once this process
-// has ended. Never reports; the VM's exit and abort hooks call it when
-// archiveEntryCount > 0 and deleteExtractedFiles is set.
+// has ended. Never reports.
 void spawnCleanupProcess();
+
+// spawnCleanupProcess when this run extracted the archive and
+// deleteExtractedFiles is set: the last step of every way an application's
+// run ends (main returned or failed, System.exit, an abort, the end of a
+// service), whichever way that is.
+void spawnConfiguredCleanup();
 
 // The whole work of that copy: waits for the process parentId to end (at most
 // 30 s; not at all when it can't be opened), then deletes the archive's files

@@ -6,9 +6,10 @@
 //   kestrel_service_bench [RUNS]          the driver (installs, runs and removes both services)
 //   kestrel_service_bench --bare-service  the bare service, as the service manager starts it
 // The bare service does what the launcher's service mode does, without the
-// configuration: event source, handler, "started" event, RUNNING, a worker
-// that creates the VM and calls main, a stopper that calls System.exit(0),
-// an exit hook that hands over to the main routine for the STOPPED report.
+// configuration: event source, handler, "started" event, START_PENDING, a
+// worker that creates the VM, reports RUNNING and calls main, a stopper that
+// calls System.exit(0), an exit hook that hands over to the main routine for
+// the STOPPED report.
 // kestrel_service_bench_gui is the same bare service as a GUI program that
 // imports what the launcher imports: under Wine a GUI process in a service
 // starts a desktop of its own for user32, which the console one never does.
@@ -71,6 +72,7 @@ DWORD WINAPI worker(void*) {
         SetEvent(stopEvent);
         return 0;
     }
+    reportState(SERVICE_RUNNING, 0);
     std::string className = KESTREL_BENCH_CLASS;
     std::replace(className.begin(), className.end(), '.', '/');
     jclass mainClass = env->FindClass(className.c_str());
@@ -106,7 +108,7 @@ void WINAPI bareServiceMain(DWORD, LPSTR*) {
     eventSource = RegisterEventSourceA(nullptr, bareName);
     statusHandle = RegisterServiceCtrlHandlerA(bareName, bareHandler);
     logInfo("The bare service has started.");
-    reportState(SERVICE_RUNNING, 0);
+    reportState(SERVICE_START_PENDING, 30000);
     stopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     CloseHandle(CreateThread(nullptr, 0, worker, nullptr, 0, nullptr));
     WaitForSingleObject(stopEvent, INFINITE);

@@ -6,7 +6,6 @@
 
 #include "config/config_values.h"
 #include "config/launcher_config.h"
-#include "util/bounded_format.h"
 
 namespace {
 
@@ -138,10 +137,11 @@ void applyIniOverrides() {
     if (probe == nullptr) return;
     fclose(probe);
 
-    char directory[261];
-    DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
-    if (length == 0 || length >= sizeof directory) return;
+    // The profile calls need a full path: a relative name is taken from the
+    // current directory (the executable's at this point), a full one, or one
+    // from the root of the drive, as it stands.
     char profilePath[MAX_PATH * 2];
-    if (formatBounded(profilePath, sizeof profilePath, "%s\\%s", directory, launcherConfig.iniFileName) < 0) return;
+    DWORD length = GetFullPathNameA(launcherConfig.iniFileName, sizeof profilePath, profilePath, nullptr);
+    if (length == 0 || length >= sizeof profilePath) return;
     applyIniValues(&launcherConfig, readIniValue, profilePath);
 }

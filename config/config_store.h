@@ -10,7 +10,8 @@ char* loadConfigString(HMODULE module, int id);
 // loads the message texts and the INI overrides. Reports nothing.
 void loadConfiguration();
 
-// Reads the six overrides of the INI file named by iniFileName, when it exists.
+// Reads the six overrides of the INI file named by iniFileName (relative to
+// the current directory, or a full path), when it exists.
 void applyIniOverrides();
 
 // The priority class of index 0 to 5 of the priority table, or 0 for any other.

@@ -36,6 +36,12 @@ bool makeOwnerOnlySecurity(OwnerOnlySecurity* security) {
     return true;
 }
 
+// The application's end closed (it closed its stream, or its stream was
+// collected) is the end of its output; any other failure is the read's.
+bool endedByApplication() {
+    return GetLastError() == ERROR_BROKEN_PIPE;
+}
+
 bool pumpWithEvent(HANDLE pipe, HANDLE completion, OutputSink sink) {
     OutputBlock block;
     block.fill = 0;
@@ -45,9 +51,9 @@ bool pumpWithEvent(HANDLE pipe, HANDLE completion, OutputSink sink) {
         DWORD count = 0;
         if (!ReadFile(pipe, outputBlockSpace(&block), static_cast<DWORD>(outputBlockRoom(&block)), nullptr, &overlapped) &&
             GetLastError() != ERROR_IO_PENDING) {
-            return false;
+            return endedByApplication();
         }
-        if (!GetOverlappedResult(pipe, &overlapped, &count, TRUE)) return false;
+        if (!GetOverlappedResult(pipe, &overlapped, &count, TRUE)) return endedByApplication();
         if (count == 0) return true;
         takeOutputBytes(&block, static_cast<int>(count), sink);
     }

@@ -16,7 +16,8 @@ extern char outputPipeName[32];
 HANDLE createOutputPipe();
 
 // Reads until the pipe ends, passing whole lines (and block-sized parts of
-// long ones) to sink. False when a read failed, which is how a closed pipe
-// ends it, with the read's error as the last error; true when a read gave no
-// bytes. A last line without a line end is dropped.
+// long ones) to sink. True when the application closed its end (whether or
+// not it wrote anything) or a read gave no bytes; false when a read failed
+// otherwise, a pipe that finishOutputPipe disconnected included, with the
+// read's error as the last error. A last line without a line end is dropped.
 bool pumpOutputPipe(HANDLE pipe, OutputSink sink);

@@ -6,6 +6,7 @@
 
 #include "jvm/diagnostics_file.h"
 #include "ui/report.h"
+#include "util/handle_win.h"
 
 char currentStrategy = '?';
 
@@ -14,25 +15,17 @@ namespace {
 char otherArchitectureLibrary[MAX_PATH];
 unsigned otherArchitectureMachine = peMachineUnknown;
 
-struct FileHandle {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    ~FileHandle() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-};
-
 } // namespace
 
 CandidateVerdict checkLibrary(const char* path, unsigned* machine) {
     *machine = peMachineUnknown;
     if (path == nullptr || path[0] == '\0') return candidateNoLibrary;
-    FileHandle file;
-    file.handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file.handle == INVALID_HANDLE_VALUE) return candidateNoLibrary;
+    HeldFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.held()) return candidateNoLibrary;
     unsigned char header[peHeaderProbeSize];
     DWORD read = 0;
-    if (!ReadFile(file.handle, header, sizeof header, &read, nullptr)) read = 0;
+    if (!ReadFile(file.get(), header, sizeof header, &read, nullptr)) read = 0;
     *machine = peMachineOf(header, read);
     return *machine == peMachineUnknown || *machine == launcherMachine ? candidateTaken : candidateOtherArchitecture;
 }

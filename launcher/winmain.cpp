@@ -70,10 +70,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
 
     // A failed creation leaves the mutex handle to the system.
-    if (!createJavaVm(prepareProcessEnd)) return -1;
+    if (!createJavaVm(prepareProcessEnd)) {
+        spawnConfiguredCleanup();
+        return -1;
+    }
     bool mainRan = invokeMain(javaVm, jniEnv, argumentCount - 1, argumentVector + 1, false);
     if (mainRan) unloadJvm();
-    if (singleInstanceMutex != nullptr) CloseHandle(singleInstanceMutex);
+    prepareProcessEnd();
     if (!mainRan) exit(-1);
     return 0;
 }

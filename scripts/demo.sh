@@ -94,6 +94,6 @@ for arch in x86_64 i686; do
   (cd "$standinDir" && "$root/tests/rig/wine-rig.sh" run "$rig" "$root/$runner" "$exeWindows" first second)
   echo "  hello-out.log (System.out of main):"
   sed 's/^/    /; s/\r$//' "$standinDir/hello-out.log"
-  echo "  files beside it afterwards (the extracted JAR is removed only after System.exit):"
+  echo "  files beside it afterwards (a cleanup copy removes the extracted JAR once the launcher has ended):"
   (cd "$standinDir" && find . -mindepth 1 | sort | sed 's/^/    /')
 done

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "archive/cleanup.h"
 #include "config/launcher_config.h"
 #include "invoke/invoke_main_win.h"
 #include "jvm/java_vm.h"
@@ -19,12 +20,18 @@ HANDLE(WINAPI* registerServiceEventSource)(LPCSTR, LPCSTR) = RegisterEventSource
 namespace {
 
 constexpr DWORD failedServiceCode = 1013;
+// How long the VM's creation may take before the service manager should
+// think the start stuck.
+constexpr DWORD startWaitHintMs = 30000;
 // Handed down from start-up for the VM's exit and abort hooks.
 ProcessEndStep processEndStep = nullptr;
 
 // The main routine and the control handler update the one status record from
 // two threads; each update and its report happen together.
 std::atomic_flag statusBusy = ATOMIC_FLAG_INIT;
+// A stop came while the VM was being created: the worker applies it once the
+// VM exists, instead of starting the application. Written under the guard.
+bool stopBeforeRunning = false;
 
 class StatusGuard {
 public:
@@ -62,6 +69,14 @@ bool startWorker() {
     return true;
 }
 
+// Running from now on, unless a stop came while the VM was being created.
+bool enterRunningState() {
+    StatusGuard guard;
+    if (stopBeforeRunning) return false;
+    writeServiceState(SERVICE_RUNNING, 0, NO_ERROR, 0);
+    return true;
+}
+
 // The final report, decided by the last start or stop step.
 void reportServiceEnd() {
     const char* name = launcherConfig.serviceName;
@@ -93,6 +108,7 @@ void runService(ProcessEndStep prepareProcessEnd) {
     // An exit hook that handed over ends the process with the application's
     // status; returning now would end it with 0 first.
     if (serviceExitHandedOver) Sleep(INFINITE);
+    spawnConfiguredCleanup();
 }
 
 void WINAPI serviceMain(DWORD, LPSTR*) {
@@ -109,7 +125,9 @@ void WINAPI serviceMain(DWORD, LPSTR*) {
         return;
     }
     reportInfo(messageText(serviceStartedMessage), name);
-    reportServiceState(SERVICE_RUNNING, 0, NO_ERROR, 0);
+    // Running only once the VM exists (the worker reports it): a stop that
+    // comes before has nothing to stop yet, so it is kept until then.
+    reportServiceState(SERVICE_START_PENDING, startWaitHintMs, NO_ERROR, 0);
     // The stop event stays open: a late watcher or exit hook may still set it.
     if (startWorker()) WaitForSingleObject(serviceStopEvent, INFINITE);
     reportServiceEnd();
@@ -119,16 +137,20 @@ void WINAPI serviceMain(DWORD, LPSTR*) {
 
 void WINAPI serviceCtrlHandler(DWORD control) {
     bool stopControl = control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN;
+    bool applicationRuns = true;
     {
         StatusGuard guard;
-        // Interrogation, and a stop that comes too late: the status again.
-        if (!stopControl || serviceStatus.dwCurrentState == SERVICE_STOPPED) {
+        // Interrogation, a stop that comes too late, and another stop while
+        // one waits for the VM: the status again.
+        if (!stopControl || serviceStatus.dwCurrentState == SERVICE_STOPPED || stopBeforeRunning) {
             SetServiceStatus(serviceStatusHandle, &serviceStatus);
             return;
         }
+        applicationRuns = serviceStatus.dwCurrentState != SERVICE_START_PENDING;
+        stopBeforeRunning = !applicationRuns;
         writeServiceState(SERVICE_STOP_PENDING, stopWaitHintMs, NO_ERROR, 0);
     }
-    startStopThreads();
+    startStopThreads(applicationRuns);
 }
 
 DWORD WINAPI serviceWorker(void*) {
@@ -139,11 +161,20 @@ DWORD WINAPI serviceWorker(void*) {
         return 0;
     }
     serviceJavaVm = javaVm;
+    if (!enterRunningState()) {
+        unloadJvm();
+        serviceJavaVm = nullptr;
+        SetEvent(serviceStopEvent);
+        return 0;
+    }
     int count = 0;
     char** arguments = nullptr;
     splitArguments(launcherConfig.serviceStartArguments, &count, &arguments, false);
     serviceWorkerOk = invokeMain(javaVm, jniEnv, count, arguments, false);
-    if (!serviceWorkerOk) exit(-1);
+    if (!serviceWorkerOk) {
+        spawnConfiguredCleanup();
+        exit(-1);
+    }
     unloadJvm();
     serviceJavaVm = nullptr;
     SetEvent(serviceStopEvent);

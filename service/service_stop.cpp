@@ -8,10 +8,12 @@
 #include "ui/report.h"
 #include "util/split_arguments.h"
 
-void startStopThreads() {
-    HANDLE stopper = CreateThread(nullptr, 0, serviceStopper, nullptr, 0, nullptr);
-    if (stopper == nullptr) reportLastError();
-    else CloseHandle(stopper);
+void startStopThreads(bool withStopper) {
+    if (withStopper) {
+        HANDLE stopper = CreateThread(nullptr, 0, serviceStopper, nullptr, 0, nullptr);
+        if (stopper == nullptr) reportLastError();
+        else CloseHandle(stopper);
+    }
     HANDLE watcher = CreateThread(nullptr, 0, stopTimeoutWatcher, nullptr, 0, nullptr);
     if (watcher == nullptr) {
         reportLastError();

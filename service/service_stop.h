@@ -9,9 +9,11 @@
 constexpr DWORD stopWaitHintMs = 40000;
 constexpr DWORD stopTimeoutMs = 30000;
 
-// Starts the stopper and the watcher; a watcher that cannot start releases
-// the service's main routine at once.
-void startStopThreads();
+// Starts the stopper, when withStopper, and the watcher; a watcher that
+// cannot start releases the service's main routine at once. Without the
+// stopper the worker applies the stop itself: the application has not
+// started yet.
+void startStopThreads(bool withStopper);
 
 DWORD WINAPI serviceStopper(void*);
 DWORD WINAPI stopTimeoutWatcher(void*);

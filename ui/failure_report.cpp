@@ -9,7 +9,7 @@
 #include "ui/captured_output.h"
 #include "ui/console_text.h"
 #include "ui/internal_error.h"
-#include "util/holder.h"
+#include "util/handle_win.h"
 #include "util/multibyte_text.h"
 
 namespace {

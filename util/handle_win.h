@@ -2,9 +2,51 @@
 
 #include <windows.h>
 
-#include "util/holder.h"
+#include <cstdlib>
 
-// The Win32 handle kinds, one closer each.
+// One holder for every kind of resource that a function opens and must give
+// back on every way out: Kind names the handle type, its empty value and its
+// closer, which never reports. Process-wide handles stay plain values.
+template <typename Kind>
+class Holder {
+public:
+    using Handle = typename Kind::Handle;
+
+    Holder() = default;
+    explicit Holder(Handle handle) : handle_(handle) {}
+    ~Holder() { reset(); }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    Holder(Holder&& other) noexcept : handle_(other.release()) {}
+    Holder& operator=(Holder&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+
+    Handle get() const { return handle_; }
+    bool held() const { return handle_ != Kind::empty(); }
+    // Closes the handle held, if any, and holds handle instead.
+    void reset(Handle handle = Kind::empty()) {
+        if (held()) Kind::close(handle_);
+        handle_ = handle;
+    }
+    // Gives the handle up without closing it; the holder is empty after.
+    Handle release() {
+        Handle handle = handle_;
+        handle_ = Kind::empty();
+        return handle;
+    }
+    // For calls that return the handle through an argument; closes the old one.
+    Handle* receive() {
+        reset();
+        return &handle_;
+    }
+
+private:
+    Handle handle_ = Kind::empty();
+};
+
+// The resource kinds, one closer each.
 
 // Processes, threads, events, mutexes, tokens: null when empty.
 struct KernelHandleKind {
@@ -45,3 +87,13 @@ struct ServiceHandleKind {
     static void close(SC_HANDLE handle) { CloseServiceHandle(handle); }
 };
 using HeldServiceHandle = Holder<ServiceHandleKind>;
+
+// Heap memory from malloc, calloc or realloc.
+template <typename Type>
+struct HeapMemoryKind {
+    using Handle = Type*;
+    static Type* empty() { return nullptr; }
+    static void close(Type* memory) { free(memory); }
+};
+template <typename Type>
+using HeldMemory = Holder<HeapMemoryKind<Type>>;

@@ -41,9 +41,10 @@ foreach(fixture IN ITEMS "here;0" "sub;1")
   list(GET fixture 1 fixtureLocation)
   set(fixtureRc ${CMAKE_CURRENT_BINARY_DIR}/archive_launcher_${fixtureName}.rc)
   # Past start-up the launch runs the stand-in VM, whose main returns at once.
+  # Its files stay for the tests to read: they start the cleanup role themselves.
   kestrel_standin_settings(standin "org.kestrel.archive.Launcher${fixtureName}")
   kestrel_fixture_rc(${fixtureRc} MAIN_CLASS "org.kestrel.archive.Launcher${fixtureName}"
-    SETTINGS ${standin} "extract-location=${fixtureLocation}" "delete-extracted-files=1" "allow-multiple-instances=1"
+    SETTINGS ${standin} "extract-location=${fixtureLocation}" "delete-extracted-files=0" "allow-multiple-instances=1"
              "class-path=KLV.jar;${standin_CLASSES}"
     EXTRA "${archiveRcInclude}")
   kestrel_add_launcher(kestrel_archive_launcher_${fixtureName} ${fixtureRc})

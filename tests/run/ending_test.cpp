@@ -79,16 +79,19 @@ TEST(Ending, AThrowingMainShowsItsOutputAndStackTraceThenTheMessage) {
 }
 
 // The archive fixture carries its JAR and is set to delete the extracted
-// files; its main calls System.exit(0) when its first argument is "exit".
+// files; its main calls System.exit(0) when its first argument is "exit" and
+// throws when it is "throw". Whichever way the application ends, a cleanup
+// process removes the JAR once the launcher has gone.
 struct CleanupCase {
     const char* name;
     const char* arguments;
-    bool removed;
+    DWORD exitCode;
+    size_t boxes;
 };
 
 class Cleanup : public testing::TestWithParam<CleanupCase> {};
 
-TEST_P(Cleanup, StartsOnlyAfterSystemExit) {
+TEST_P(Cleanup, RemovesTheExtractedFilesWhenTheApplicationEnds) {
     const CleanupCase& test = GetParam();
     // A copy of its own: the JAR is extracted beside the executable.
     std::string directory = e2e::scratchDirectory(test.name);
@@ -97,26 +100,20 @@ TEST_P(Cleanup, StartsOnlyAfterSystemExit) {
     ASSERT_TRUE(CopyFileA(e2e::fixturePath("archive").c_str(), executable.c_str(), FALSE));
     std::string jar = directory + "\\archived-app.jar";
 
-    run::Launch launch = run::launch(executable, test.arguments, directory);
-    EXPECT_EQ(launch.exitCode, 0u);
+    run::Launch launch = run::launchClosingBoxes(executable, test.arguments, directory);
+    EXPECT_EQ(launch.exitCode, test.exitCode);
+    EXPECT_EQ(launch.boxes.size(), test.boxes) << testing::PrintToString(launch.boxes);
     EXPECT_EQ(run::linesStartingWith(launch.log, "kestrel.extract.path=").size(), 1u) << launch.log;
-    if (test.removed) {
-        DWORD start = GetTickCount();
-        while (GetFileAttributesA(jar.c_str()) != INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 10000)
-            Sleep(20);
-        EXPECT_EQ(GetFileAttributesA(jar.c_str()), INVALID_FILE_ATTRIBUTES) << jar << " is still there";
-        EXPECT_NE(GetFileAttributesA(executable.c_str()), INVALID_FILE_ATTRIBUTES);
-    } else {
-        // A cleanup process would have been started before the launcher
-        // ended: none runs, so the JAR stays.
-        EXPECT_TRUE(run::noProcessNamed(fileName));
-        EXPECT_NE(GetFileAttributesA(jar.c_str()), INVALID_FILE_ATTRIBUTES) << jar << " was removed";
-    }
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA(jar.c_str()) != INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 10000) Sleep(20);
+    EXPECT_EQ(GetFileAttributesA(jar.c_str()), INVALID_FILE_ATTRIBUTES) << jar << " is still there";
+    EXPECT_NE(GetFileAttributesA(executable.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ending, Cleanup, testing::Values(
-    CleanupCase{"exit", "exit", true},
-    CleanupCase{"return", "", false}),
+    CleanupCase{"exit", "exit", 0, 0},
+    CleanupCase{"return", "", 0, 0},
+    CleanupCase{"throw", "throw", failedLaunch, 1}),
     [](const testing::TestParamInfo<CleanupCase>& info) { return std::string(info.param.name); });
 
 } // namespace

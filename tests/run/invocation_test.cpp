@@ -83,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Invocation, Arguments, testing::Values(
     // Static "a", defaults: d1 "d 2".
     ArgumentCase{"StaticAndDefaults", "static_one", "", "args=3\r\narg[0]=a\r\narg[1]=d1\r\narg[2]=d 2\r\n"},
     ArgumentCase{"OneArgumentReplacesTheDefaults", "static_one", "\"x z\"", "args=2\r\narg[0]=a\r\narg[1]=x z\r\n"},
-    ArgumentCase{"NoneAtAll", "no_arguments", "", "args=0\r\n"}),
+    ArgumentCase{"NoneAtAll", "no_arguments", "", "args=0\r\n"},
+    // The INI file, in a folder of its own, sets the defaults.
+    ArgumentCase{"FromAnIniFileByItsFullPath", "ini_absolute", "", "args=1\r\narg[0]=from-the-ini-file\r\n"},
+    ArgumentCase{"FromAnIniFileByItsPathFromTheRoot", "ini_rooted", "", "args=1\r\narg[0]=from-the-ini-file\r\n"}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 TEST(Invocation, ANonAsciiArgumentArrivesAsTheCodePageMapsIt) {

@@ -1,7 +1,6 @@
 #include "tests/run/run_support.h"
 
 #include <gtest/gtest.h>
-#include <tlhelp32.h>
 
 #include <thread>
 
@@ -22,11 +21,6 @@ struct LaunchFiles {
 LaunchFiles freshFiles() {
     std::string directory = e2e::scratchDirectory("launch");
     return {directory + "\\output.log", directory + "\\vm-trace.txt"};
-}
-
-std::string fileNameOf(const std::string& path) {
-    size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 bool sameText(const std::string& a, const std::string& b) {
@@ -82,6 +76,29 @@ Launch launch(const std::string& program, const std::string& arguments, const st
     Launch result;
     {
         e2e::Process launcher(program, arguments, directory.c_str());
+        result.exitCode = launcher.exitCode();
+    }
+    result.log = probe::readFile(files.log);
+    result.trace = probe::readFile(files.trace);
+    return result;
+}
+
+Launch launchClosingBoxes(const std::string& program, const std::string& arguments, const std::string& directory) {
+    LaunchFiles files = freshFiles();
+    SetEnvironmentVariableA("KESTREL_RUN_LOG", files.log.c_str());
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", files.trace.c_str());
+    Launch result;
+    {
+        e2e::Process launcher(program, arguments, directory.c_str());
+        DWORD processId = launcher.started() ? GetProcessId(launcher.handle()) : 0;
+        DWORD start = GetTickCount();
+        while (processId != 0 && WaitForSingleObject(launcher.handle(), 20) == WAIT_TIMEOUT &&
+               GetTickCount() - start < e2e::exitTimeoutMs) {
+            for (const probe::WindowInfo& window : probe::topWindows(processId)) {
+                result.boxes.push_back(probe::messageBoxText(window.handle));
+                probe::pressButton(window.handle, IDOK);
+            }
+        }
         result.exitCode = launcher.exitCode();
     }
     result.log = probe::readFile(files.log);
@@ -146,18 +163,6 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
         start = end + 1;
     }
     return lines;
-}
-
-bool noProcessNamed(const std::string& fileName) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
-        found = sameText(fileNameOf(entry.szExeFile), fileName);
-    CloseHandle(snapshot);
-    return !found;
 }
 
 } // namespace run

@@ -17,11 +17,16 @@ struct Launch {
     std::string trace;             // the VM's trace, one event a line
     std::string drawn;             // what windows drew while dialog 101 was up, one text a line
     std::string details;           // the details box of dialog 101
+    std::vector<std::string> boxes; // the texts of the boxes launchClosingBoxes closed
 };
 
 // Starts program with arguments in directory (the launch directory) and waits
 // for its end. Its output file and trace are fresh files of a new directory.
 Launch launch(const std::string& program, const std::string& arguments, const std::string& directory);
+
+// The same, with every box the program shows read and closed with OK as it
+// appears.
+Launch launchClosingBoxes(const std::string& program, const std::string& arguments, const std::string& directory);
 
 // The same from a Linux shell, with Wine's trace of the texts that windows
 // draw (drawn). A launch untilDialog ends with dialog 101: its details are
@@ -32,8 +37,5 @@ Launch launchFromShell(const std::string& program, const std::string& arguments,
 
 // The lines of text (LF or CR LF ends) that start with prefix.
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix);
-
-// True when no process of that executable file name runs.
-bool noProcessNamed(const std::string& fileName);
 
 } // namespace run

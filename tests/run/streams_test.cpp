@@ -51,4 +51,13 @@ TEST(Streams, BothStreamsCapturedShareOnePipeConnection) {
     EXPECT_EQ(launch.log, "");
 }
 
+// The pipe's end is the end of the application's output: no box, whenever
+// it comes.
+TEST(Streams, AnApplicationThatClosesItsCapturedOutputSeesNoBox) {
+    run::Launch launch =
+        run::launchClosingBoxes(e2e::fixturePath("closes_output"), "", e2e::fixtureDirectory("closes_output"));
+    EXPECT_EQ(launch.boxes, Lines{});
+    EXPECT_EQ(launch.exitCode, 0u);
+}
+
 } // namespace

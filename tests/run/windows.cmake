@@ -40,6 +40,14 @@ kestrel_fixture_launcher(run chdir_configured ChdirConfigured
   SETTINGS "chdir-before-vm=1" "working-directory=${workDirectoryRc}" SCRIPT ${reportScript})
 kestrel_fixture_launcher(run chdir_own ChdirOwn SETTINGS "chdir-before-vm=1" SCRIPT ${reportScript})
 
+# An INI file named by a full path, and by a path from the root of the
+# executable's drive: read from there, wherever the executable is.
+set(iniElsewhere ${runBinary}/ini-elsewhere/kestrel-run.ini)
+file(WRITE ${iniElsewhere} "[Application Configuration]\nAppOptions=from-the-ini-file\n")
+string(REPLACE "/" "\\\\" iniRooted "${iniElsewhere}")
+kestrel_fixture_launcher(run ini_absolute IniAbsolute SETTINGS "ini-file=Z:${iniRooted}" SCRIPT args)
+kestrel_fixture_launcher(run ini_rooted IniRooted SETTINGS "ini-file=${iniRooted}" SCRIPT args)
+
 # Arguments.
 kestrel_fixture_launcher(run static_two StaticTwo SETTINGS "static-arguments=a b" "app-arguments=default" SCRIPT args)
 kestrel_fixture_launcher(run static_one StaticOne SETTINGS "static-arguments=a" "app-arguments=d1 \\\"d 2\\\"" SCRIPT args)
@@ -52,14 +60,17 @@ kestrel_fixture_launcher(run log_file LogFile SETTINGS "stderr-mode=0" "stdout-f
 kestrel_fixture_launcher(run show_console ShowConsole SETTINGS "ini-file=console.ini" SCRIPT "out on the console")
 file(WRITE ${runFixtureDir}/show_console/console.ini "[Application Configuration]\nShowConsole=1\n")
 kestrel_fixture_launcher(run captured Captured SETTINGS "stdout-mode=2" "stderr-mode=2" SCRIPT "out to the pipe" "err to the pipe too")
+# Closes its captured output before writing anything, then runs on a while.
+kestrel_fixture_launcher(run closes_output ClosesOutput SETTINGS "stdout-mode=2" "stderr-mode=2" SCRIPT "close-out" "sleep 1500")
 
 # An application carried in the executable: kestrel-wrap embeds its JAR, which
-# is extracted beside the executable and removed after System.exit.
+# is extracted beside the executable and removed after the application ends.
 set(archiveClass "${runClassPrefix}.Archived")
 string(REPLACE "." "/" archiveClassPath "${archiveClass}")
 set(archiveClasses ${runBinary}/archive-classes)
 file(WRITE ${archiveClasses}/${archiveClassPath}.class
-     "standin-class ${archiveClassPath}\nproperties kestrel.extract\nif-arg 0 exit\n  exit 0\nend\n")
+     "standin-class ${archiveClassPath}\nproperties kestrel.extract\nif-arg 0 exit\n  exit 0\nend\n"
+     "if-arg 0 throw\n  throw java/lang/IllegalStateException broken\nend\n")
 set(archiveJar ${runBinary}/archived-app.jar)
 kestrel_standin_jar(${archiveJar} ${archiveClasses})
 kestrel_standin_settings(archiveStandin "${runClassPrefix}.Unused")

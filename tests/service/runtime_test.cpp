@@ -152,6 +152,60 @@ TEST(Runtime, AThrowingMainEndsTheProcessWithMinusOne) {
     EXPECT_EQ(exitCodeOf(process), static_cast<DWORD>(-1));
 }
 
+// A stop that arrives while the VM is still being created is kept: the
+// service stays START_PENDING (and accepts the stop) until the VM exists,
+// then stops without starting the application, whichever way it stops.
+TEST(Runtime, AStopDuringVmCreationStopsTheServiceBeforeMainRuns) {
+    for (const char* way : {"exit", "arguments"}) {
+        Installed service((std::string("slow_vm_") + way).c_str(), (std::string("SlowVm") + way).c_str());
+        service::EventLog events;
+        EXPECT_TRUE(service::start(service.name()));
+        service::Status status;
+        DWORD start = GetTickCount();
+        do {
+            status = service::query(service.name());
+            if (status.state == SERVICE_RUNNING || (status.controlsAccepted & SERVICE_ACCEPT_STOP) != 0) break;
+            Sleep(20);
+        } while (GetTickCount() - start < startMs);
+        EXPECT_EQ(status.state, static_cast<DWORD>(SERVICE_START_PENDING)) << way << ": the VM takes 4 s to come up";
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, status.processId);
+        DWORD stopAt = GetTickCount();
+        EXPECT_TRUE(service::control(service.name(), SERVICE_CONTROL_STOP)) << way;
+        expectStopped(service.name(), NO_ERROR, 0);
+        EXPECT_LT(GetTickCount() - stopAt, 15000u) << way << ": the stop waited for the watcher";
+        EXPECT_EQ(exitCodeOf(process), 0u) << way;
+        EXPECT_EQ(service.log(), "") << way << ": main ran";
+        expectEvents(events, {started(service.name()), stopped(service.name())});
+    }
+}
+
+std::vector<std::string> subdirectories(const std::string& directory) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        std::string name = entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") found.push_back(name);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+// The JARs a service extracted go once its process has ended, as after any
+// other run of the application.
+TEST(Runtime, AServiceThatEndsRemovesItsExtractedFiles) {
+    Installed service("returns_archived", "ReturnsArchived");
+    std::string directory = e2e::fixtureDirectory("returns_archived");
+    HANDLE process = service.start();
+    EXPECT_EQ(subdirectories(directory).size(), 1u) << "main runs 1.5 s: its JARs are on disk";
+    EXPECT_EQ(exitCodeOf(process), 0u);
+    expectStopped(service.name(), NO_ERROR, 0);
+    DWORD start = GetTickCount();
+    while (!subdirectories(directory).empty() && GetTickCount() - start < 10000) Sleep(50);
+    EXPECT_EQ(subdirectories(directory), std::vector<std::string>{}) << "the extracted files were not removed";
+}
+
 // The one slow case: the watcher gives up after 30 seconds.
 TEST(Runtime, AnApplicationThatIgnoresTheStopIsLeftAfterThirtySeconds) {
     Installed service("ignores_stop", "IgnoresStop");

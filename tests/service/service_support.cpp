@@ -56,6 +56,7 @@ Status query(const std::string& name) {
         status.win32ExitCode = process.dwWin32ExitCode;
         status.specificExitCode = process.dwServiceSpecificExitCode;
         status.processId = process.dwProcessId;
+        status.controlsAccepted = process.dwControlsAccepted;
     }
     CloseServiceHandle(service);
     return status;
@@ -96,11 +97,12 @@ std::string switchBox(const std::string& fixture, const std::string& arguments, 
 
 namespace {
 
-// A running service is stopped first, so that it goes at once. Wine's
-// service manager does not notice a service process that died: it stays
-// RUNNING, takes no control, and is deleted at once.
+// A running or starting service is stopped first, so that it goes at once.
+// Wine's service manager does not notice a service process that died: it
+// stays RUNNING, takes no control, and is deleted at once.
 void removeService(const std::string& name) {
-    if (query(name).state == SERVICE_RUNNING && control(name, SERVICE_CONTROL_STOP))
+    DWORD state = query(name).state;
+    if ((state == SERVICE_RUNNING || state == SERVICE_START_PENDING) && control(name, SERVICE_CONTROL_STOP))
         waitForState(name, SERVICE_STOPPED, 40000);
     SC_HANDLE service = Manager().open(name, DELETE);
     if (service != nullptr) {

@@ -17,6 +17,7 @@ struct Status {
     DWORD win32ExitCode = 0;
     DWORD specificExitCode = 0;
     DWORD processId = 0;
+    DWORD controlsAccepted = 0;
 };
 Status query(const std::string& name);
 // Waits until the service reaches state; the last status seen.

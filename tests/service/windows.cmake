@@ -11,19 +11,28 @@ file(MAKE_DIRECTORY ${serviceLogDir})
 set(serviceArch ${CMAKE_SYSTEM_PROCESSOR})
 set(serviceClassPrefix "org.kestrel.service.${serviceArch}")
 
-# kestrel_service_fixture(NAME CLASS [SETTINGS key=value ...] [SCRIPT line ...]):
-# fixtures/NAME/NAME.exe, service Kestrel<CLASS>-<arch> unless SETTINGS name
-# another, running the scripted CLASS on the stand-in VM with both streams in
-# logs/NAME.log (a service has no other output).
+# kestrel_service_fixture(NAME CLASS [SETTINGS key=value ...] [SCRIPT line ...]
+#                         [ARCHIVE]): fixtures/NAME/NAME.exe, service
+# Kestrel<CLASS>-<arch> unless SETTINGS name another, running the scripted
+# CLASS on the stand-in VM with both streams in logs/NAME.log (a service has
+# no other output); with ARCHIVE it carries the archive fixture's JARs.
 function(kestrel_service_fixture name class)
-  cmake_parse_arguments(PARSE_ARGV 2 fixture "" "" "SETTINGS;SCRIPT")
+  cmake_parse_arguments(PARSE_ARGV 2 fixture "ARCHIVE" "" "SETTINGS;SCRIPT")
   kestrel_standin_settings(standin "${serviceClassPrefix}.${class}" SCRIPT ${fixture_SCRIPT})
+  set(archive "")
+  if(fixture_ARCHIVE)
+    set(archive "#include \"tests/archive/fixture_archive.rc\"")
+  endif()
   set(rcFile ${serviceBinary}/rc/${name}.rc)
   kestrel_fixture_rc(${rcFile} MAIN_CLASS "${serviceClassPrefix}.${class}"
                    SETTINGS ${standin} "service-name=Kestrel${class}-${serviceArch}" "stdout-mode=1" "stderr-mode=1"
                             "stdout-file=Z:${serviceLogDir}/${name}.log" "stderr-file=Z:${serviceLogDir}/${name}.log"
-                            ${fixture_SETTINGS})
+                            ${fixture_SETTINGS}
+                   EXTRA "${archive}")
   kestrel_add_launcher(service_${name} ${rcFile})
+  if(fixture_ARCHIVE)
+    set_property(SOURCE ${rcFile} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/tests/archive/fixture_archive.rc)
+  endif()
   add_dependencies(service_${name} kestrel_standin_jvm)
   set_target_properties(service_${name} PROPERTIES OUTPUT_NAME ${name}
                       RUNTIME_OUTPUT_DIRECTORY ${serviceFixtureDir}/${name})
@@ -57,6 +66,19 @@ kestrel_service_fixture(no_vm NoVm SETTINGS "service-manual-start=1" "jvm-paths=
 kestrel_service_fixture(exits_itself ExitsItself SETTINGS "service-manual-start=1" SCRIPT "out running" "sleep 1500" "exit 5")
 kestrel_service_fixture(throws Throws SETTINGS "service-manual-start=1" SCRIPT "sleep 1500" "throw java/lang/IllegalStateException broken")
 kestrel_service_fixture(returns Returns SETTINGS "service-manual-start=1" SCRIPT "sleep 1500" "out returning")
+kestrel_service_fixture(returns_archived ReturnsArchived ARCHIVE SETTINGS "service-manual-start=1" "extract-location=1"
+                        "delete-extracted-files=1" SCRIPT "sleep 1500" "out returning")
+# A VM that takes four seconds to come up, and a main that would run until stopped.
+foreach(way exit arguments)
+  if(way STREQUAL "exit")
+    set(stopSettings "stop-service-by-system-exit=1")
+  else()
+    set(stopSettings "stop-service-by-system-exit=0" "service-stop-arguments=stop")
+  endif()
+  kestrel_service_fixture(slow_vm_${way} SlowVm${way} SETTINGS "service-manual-start=1" ${stopSettings}
+                          "jvm-options=-Dstandin.creation.ms=4000"
+                          SCRIPT "if-arg 0 stop" "  signal stop" "  return" "end" "out main ran" "wait stop 120000")
+endforeach()
 
 # The driver.
 string(REPLACE "/" "\\\\" serviceFixtureDirWindows "Z:${serviceFixtureDir}")

@@ -7,6 +7,12 @@
 
 namespace standin {
 
+void closeStream(Object* stream) {
+    while (stream->kind == Kind::printStream && stream->target) stream = stream->target;
+    if (stream->file != INVALID_HANDLE_VALUE) CloseHandle(stream->file);
+    stream->file = INVALID_HANDLE_VALUE;
+}
+
 namespace {
 
 SRWLOCK classLock = SRWLOCK_INIT;
@@ -174,10 +180,7 @@ jvalue fileStreamInitTruncating(Thread& thread, Object* self, const jvalue* args
 }
 
 jvalue streamClose(Thread&, Object* self, const jvalue*) {
-    Object* stream = self;
-    while (stream->kind == Kind::printStream && stream->target) stream = stream->target;
-    if (stream->file != INVALID_HANDLE_VALUE) CloseHandle(stream->file);
-    stream->file = INVALID_HANDLE_VALUE;
+    closeStream(self);
     return voidResult();
 }
 

@@ -202,6 +202,10 @@ Flow runStep(Thread& thread, const Call& call, const Step& step) {
         Object* stream = c == "out-raw" ? standardOut() : standardErr();
         if (!stream) throwNew(thread, "java/lang/NullPointerException");
         writeText(stream, unescape(step.rest));
+    } else if (c == "close-out" || c == "close-err") {
+        Object* stream = c == "close-out" ? standardOut() : standardErr();
+        if (!stream) throwNew(thread, "java/lang/NullPointerException");
+        else closeStream(stream);
     } else if (c == "args") {
         return printArgs(thread, call);
     } else if (c == "property") {
@@ -296,7 +300,7 @@ const Syntax syntax[] = {
     {"vm-message", 0, false},   {"write-file", 1, false}, {"thread", 0, true},    {"daemon-thread", 0, true},
     {"if-arg", 1, true},        {"repeat", 1, true},     {"signal", 1, false},    {"wait", 2, false},
     {"throw", 0, false},        {"return", 0, false},    {"window", 0, false},
-    {"load-library", 1, false},
+    {"load-library", 1, false}, {"close-out", 0, false}, {"close-err", 0, false},
 };
 
 }  // namespace

@@ -106,6 +106,8 @@ Class* loadClass(Thread& thread, const std::string& name);  // null: exception p
 Class* defineClass(const std::string& name, Class* super);
 Method* findMethod(Class* type, const std::string& name, const std::string& descriptor, bool isStatic);
 bool isSubclass(Class* type, Class* ancestor);
+// OutputStream.close() of stream (a PrintStream closes what it wraps).
+void closeStream(Object* stream);
 Object* newString(const std::u16string& text);
 Object* newString(const std::string& utf8);
 std::string toUtf8(const std::u16string& text);

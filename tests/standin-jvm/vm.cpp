@@ -333,6 +333,10 @@ jint createVm(JavaVM** vm, void** environment, JavaVMInitArgs* arguments) {
             return result;
         }
     }
+    // A VM that takes its time to come up, for what happens meanwhile.
+    bool slow = false;
+    std::string creationMs = property("standin.creation.ms", &slow);
+    if (slow) Sleep(strtoul(creationMs.c_str(), nullptr, 10));
     fixClassPath();
     bootClasses();
     outStream = newPrintStreamOnHandle(GetStdHandle(STD_OUTPUT_HANDLE));

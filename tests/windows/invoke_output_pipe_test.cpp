@@ -76,6 +76,7 @@ TEST_F(OutputPipeTest, IsNamedAfterTheProcess) {
     EXPECT_STREQ(outputPipeName, expected);
 }
 
+// The application closing its end is the end of the output, not a failure.
 TEST_F(OutputPipeTest, PassesLinesUntilTheClientCloses) {
     openClient();
     startReader();
@@ -85,11 +86,13 @@ TEST_F(OutputPipeTest, PassesLinesUntilTheClientCloses) {
     CloseHandle(client);
     client = INVALID_HANDLE_VALUE;
     ASSERT_TRUE(readerEnded());
-    EXPECT_FALSE(run.result);
+    EXPECT_TRUE(run.result);
     EXPECT_EQ(chunks, (std::vector<std::string>{"first\r\n", "second\n", std::string(1024, 'x'),
                                                 std::string(476, 'x') + "\n"}));
 }
 
+// Wine ends the waiting read with a broken pipe here too, as when the client
+// closes: whatever the result, the reader must not wait on.
 TEST_F(OutputPipeTest, ClosingTheServerEndStopsAWaitingReader) {
     openClient();
     startReader();
@@ -97,7 +100,6 @@ TEST_F(OutputPipeTest, ClosingTheServerEndStopsAWaitingReader) {
     CloseHandle(server);
     server = INVALID_HANDLE_VALUE;
     ASSERT_TRUE(readerEnded());
-    EXPECT_FALSE(run.result);
 }
 
 TEST_F(OutputPipeTest, FinishingPassesOnWhatArrivedAndEndsTheReader) {
@@ -202,6 +204,19 @@ TEST_F(OutputPipeTest, FinishingAfterTheReaderEndedClosesThePipe) {
     EXPECT_EQ(chunks, (std::vector<std::string>{"last\n"}));
 }
 
+// The texts of the boxes this process shows until thread has ended, each
+// closed as it appears.
+std::vector<std::string> boxesUntilEnd(HANDLE thread) {
+    std::vector<std::string> boxes;
+    while (WaitForSingleObject(thread, 20) == WAIT_TIMEOUT) {
+        for (const probe::WindowInfo& window : probe::topWindows(GetCurrentProcessId())) {
+            boxes.push_back(probe::messageBoxText(window.handle));
+            probe::pressButton(window.handle, IDOK);
+        }
+    }
+    return boxes;
+}
+
 // The launcher's reader, waiting on a capture that received nothing, when a
 // failure report finishes the pipe: that end is no read error to report.
 TEST_F(OutputPipeTest, FinishingAQuietCaptureShowsNoReadError) {
@@ -215,16 +230,26 @@ TEST_F(OutputPipeTest, FinishingAQuietCaptureShowsNoReadError) {
     Sleep(100);
     HANDLE finisher = CreateThread(nullptr, 0, finishOnThread, nullptr, 0, nullptr);
     ASSERT_NE(finisher, nullptr);
-    std::vector<std::string> boxes;
-    while (WaitForSingleObject(finisher, 20) == WAIT_TIMEOUT) {
-        for (const probe::WindowInfo& window : probe::topWindows(GetCurrentProcessId())) {
-            boxes.push_back(probe::messageBoxText(window.handle));
-            probe::pressButton(window.handle, IDOK);
-        }
-    }
+    std::vector<std::string> boxes = boxesUntilEnd(finisher);
     CloseHandle(finisher);
     server = INVALID_HANDLE_VALUE;
     EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(capturedLength, 0);
+}
+
+// An application that closes its output before it writes anything (or drops
+// the launcher's stream, which is then collected) ends the pipe at once: the
+// end of its output, no read error.
+TEST_F(OutputPipeTest, AClientThatClosesWithoutWritingShowsNoReadError) {
+    initialiseCaptureLock();
+    clearCapturedOutput();
+    openClient();
+    reader = CreateThread(nullptr, 0, readOutputPipe, server, 0, nullptr);
+    ASSERT_NE(reader, nullptr);
+    Sleep(100);
+    CloseHandle(client);
+    client = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(boxesUntilEnd(reader), std::vector<std::string>{});
     EXPECT_EQ(capturedLength, 0);
 }
 

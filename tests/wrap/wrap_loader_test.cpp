@@ -63,6 +63,7 @@ const std::vector<ExpectedString> expectedStrings = {
     {1120, "4321"},
     {1216, longArguments()},
     {1280, "WrapTestService"},
+    {1344, "1"},  // a service without stop arguments stops through System.exit
     {1360, "1"},
     {1408, "1"},
     {1440, "wraptest.log"},

@@ -243,6 +243,47 @@ TEST_F(WrapTool, BadInputLeavesNoOutputAndNamesTheCause) {
     }
 }
 
+// Without stop arguments a stop would call main again with the default
+// arguments, starting a second copy of the application: such a service stops
+// through System.exit unless the description says otherwise, and saying
+// otherwise is refused.
+TEST_F(WrapTool, AServiceWithoutStopArgumentsStopsThroughSystemExit) {
+    struct Case {
+        const char* what;
+        std::string settings;
+        const char16_t* stored;  // stop-service-by-system-exit as stored; null: refused
+    } cases[] = {
+        {"a service name alone", "service-name = App\n", u"1"},
+        {"stop arguments of blanks", "service-name = App\nservice-stop-arguments =   \n", u"1"},
+        {"System.exit asked for", "service-name = App\nstop-service-by-system-exit = yes\n", u"1"},
+        {"stop arguments", "service-name = App\nservice-stop-arguments = stop\n", u""},
+        {"stop arguments and no System.exit",
+         "service-name = App\nservice-stop-arguments = stop\nstop-service-by-system-exit = no\n", u"0"},
+        {"no service", "stop-service-by-system-exit = no\n", u"0"},
+        {"System.exit refused", "service-name = App\nstop-service-by-system-exit = no\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        clearWrapError();
+        std::remove(path("app.exe").c_str());
+        bool wrapped = wrap(std::string(basics) + c.settings);
+        if (c.stored == nullptr) {
+            EXPECT_FALSE(wrapped) << c.what;
+            EXPECT_EQ(wrapErrorText(), dir + "/app.ini:5: stop-service-by-system-exit: false needs "
+                                             "service-stop-arguments; without them a stop would call main again, "
+                                             "starting a second copy of the application")
+                << c.what;
+            EXPECT_EQ(files(), (std::vector<std::string>{"a.jar", "app.ini", "b.jar", "launcher.exe"})) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(wrapped) << c.what << ": " << wrapErrorText();
+        PeImage image;
+        ASSERT_TRUE(parsePeImage(read("app.exe"), "app.exe", &image));
+        std::u16string text;
+        readStringTableText(image.resources, 1344, &text);
+        EXPECT_EQ(text, c.stored) << c.what;
+    }
+}
+
 TEST_F(WrapTool, AFailedRenameLeavesNoTemporaryFile) {
     ASSERT_EQ(mkdir(path("app.exe").c_str(), 0755), 0);  // a directory where the output goes
     EXPECT_FALSE(wrap(basics));

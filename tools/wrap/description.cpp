@@ -48,7 +48,7 @@ const std::vector<KeyInfo> keys = {
     {"service-start-arguments", 1312, K::text, 0, 0, "arguments for main when started as a service"},
     {"service-stop-arguments", 1328, K::text, 0, 0, "arguments for the main call that stops the service"},
     {"service-dependencies", 1536, K::text, 0, 0, "services the service depends on"},
-    {"stop-service-by-system-exit", 1344, K::boolean, 0, 0, "stop the service through System.exit"},
+    {"stop-service-by-system-exit", 1344, K::boolean, 0, 0, "stop the service through System.exit (the default for a service without stop arguments)"},
     {"service-manual-start", 1360, K::boolean, 0, 0, "install the service as started on demand"},
     {"service-interactive", 1376, K::boolean, 0, 0, "install the service as interactive"},
     {"service-only", 1552, K::boolean, 0, 0, "the executable may only run as a service"},

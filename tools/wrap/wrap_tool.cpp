@@ -148,6 +148,35 @@ bool putConfiguration(const Description& description, ResourceList& list, uint16
     return true;
 }
 
+// A service stopped neither through System.exit nor by stop arguments would
+// be stopped by a second call of main with the default arguments: a second
+// copy of the application, started where the first should end. Unless the
+// description says how, such a service stops through System.exit (which runs
+// the application's shutdown hooks); saying "not through System.exit" there
+// is refused. Read from the resources, so that the input's values count.
+uint16_t idOf(const char* key) { return static_cast<uint16_t>(findKey(key)->id); }
+
+bool settleServiceStop(const Description& description, ResourceList& resources, uint16_t language) {
+    std::u16string name;
+    std::u16string stopArguments;
+    readStringTableText(resources, idOf("service-name"), &name);
+    readStringTableText(resources, idOf("service-stop-arguments"), &stopArguments);
+    bool blank = stopArguments.find_first_not_of(u" \t") == std::u16string::npos;
+    if (name.empty() || !blank) return true;
+    const char* byExitKey = "stop-service-by-system-exit";
+    const Setting* byExit = settingOf(description, byExitKey);
+    if (byExit == nullptr) {
+        putStringTableText(resources, idOf(byExitKey), u"1", language);
+        return true;
+    }
+    std::string stored;
+    normalizeValue(*findKey(byExitKey), *byExit, &stored);
+    if (stored == "1") return true;
+    return wrapFail(describeOrigin(byExit->origin) +
+                    ": false needs service-stop-arguments; without them a stop would call main again, starting a "
+                    "second copy of the application");
+}
+
 bool checkValues(const Description& description) {
     for (const KeyInfo& key : descriptionKeys()) {
         const Setting* setting = settingOf(description, key.name);
@@ -333,7 +362,10 @@ bool wrapExecutable(const Description& description, WrapSummary* summary) {
     ResourceList resources = image.resources;
     uint16_t language = findResource(resources, stringType, firstConfigId / 16 + 1)->language;
 
-    if (!putConfiguration(description, resources, language) || !putPictures(description, resources, language)) return false;
+    if (!putConfiguration(description, resources, language) || !settleServiceStop(description, resources, language) ||
+        !putPictures(description, resources, language)) {
+        return false;
+    }
     putResource(resources, versionType, versionId, language, buildVersionResource(versionInfoOf(description), language));
     std::string manifest = applicationManifest(unicode);
     putResource(resources, manifestType, manifestId, language, std::vector<unsigned char>(manifest.begin(), manifest.end()));
