@@ -91,15 +91,16 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
     int optionCount = 0;
     char** options = nullptr;
     splitArguments(launcherConfig.jvmOptions, &optionCount, &options, false);
+    int recordCount = 0;
     JavaVMOption* vmOptions = buildVmOptions(optionCount, options, reinterpret_cast<void*>(vmVfprintfHook),
                                              reinterpret_cast<void*>(vmAbortHook),
-                                             reinterpret_cast<void*>(vmExitHook));
+                                             reinterpret_cast<void*>(vmExitHook), &recordCount);
     if (vmOptions == nullptr) return false;
-    noteVmOptions(vmOptions, optionCount + 3);
+    noteVmOptions(vmOptions, recordCount);
 
     JavaVMInitArgs arguments;
     arguments.version = JNI_VERSION_1_2;
-    arguments.nOptions = optionCount + 3;
+    arguments.nOptions = recordCount;
     arguments.options = vmOptions;
     arguments.ignoreUnrecognized = JNI_FALSE;
     if (createVmEntry(&javaVm, reinterpret_cast<void**>(&jniEnv), &arguments) != JNI_OK) {

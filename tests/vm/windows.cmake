@@ -26,7 +26,7 @@ kestrel_fixture_launcher(vm no_java NoJava SETTINGS "jvm-paths=" "jre-search-ord
 kestrel_fixture_launcher(vm not_a_dll NotADll SETTINGS "jvm-paths=Z:${vmBinary}/not-a-dll/jvm.dll")
 kestrel_fixture_launcher(vm create_only CreateOnly SETTINGS "jvm-paths=Z:${vmBinary}/create-only/jvm.dll")
 kestrel_fixture_launcher(vm bad_option BadOption SETTINGS "jvm-options=-Xfoo" "stderr-mode=2")
-kestrel_fixture_launcher(vm options Options SETTINGS "jvm-options=-Dfirst=1 -Xmx64m")
+kestrel_fixture_launcher(vm options Options SETTINGS "jvm-options=-Dfirst=1  -Xmx64m")
 kestrel_fixture_launcher(vm no_options NoOptions SETTINGS "jvm-options=" "class-path=")
 kestrel_fixture_launcher(vm path Path SCRIPT "env PATH" SETTINGS "stdout-mode=1" "stdout-file=${vmLog}")
 kestrel_fixture_launcher(vm exit_3 Exit3 SCRIPT "sleep 300" "exit 3"
