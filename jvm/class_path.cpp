@@ -234,7 +234,7 @@ bool buildClassPathOption() {
               appendString(&options, "\"")) ||
              reportOutOfMemory();
     }
-    char* expanded = ok ? expandVariables(options.buffer, registryJavaHome) : nullptr;
+    char* expanded = ok ? expandVariables(options.buffer, chosenJavaHome) : nullptr;
     if (ok && expanded == nullptr) ok = reportOutOfMemory();
     free(options.buffer);
     free(list.buffer);

@@ -52,7 +52,7 @@ protected:
     ClassPath() : classPath_(&launcherConfig.classPath, ""), jvmOptions_(&launcherConfig.jvmOptions, "") {
         GetCurrentDirectoryA(sizeof savedDirectory_, savedDirectory_);
         SetCurrentDirectoryA(tree_.root().c_str());
-        registryJavaHome[0] = '\0';
+        chosenJavaHome[0] = '\0';
     }
     ~ClassPath() override {
         SetCurrentDirectoryA(savedDirectory_);
@@ -151,7 +151,7 @@ TEST_F(ClassPath, EmptyDirectoryAddsOnlyItself) {
 TEST_F(ClassPath, ReferencesAreExpandedNotScanned) {
     tree_.file("lib\\a.jar");
     fixtures::setEnvironment("APPDIR", "\"" + tree_.root() + "\"");
-    snprintf(registryJavaHome, sizeof registryJavaHome, "%s", "C:\\Java\\jre6");
+    snprintf(chosenJavaHome, sizeof chosenJavaHome, "%s", "C:\\Java\\jre6");
     fixtures::setEnvironment("JAVA_HOME", "C:\\elsewhere");
     EXPECT_EQ(build("-Dapp=%APPDIR%", "%APPDIR%\\lib;%JAVA_HOME%\\lib\\tools.jar"),
               "-Dapp=" + tree_.root() + option(tree_.root() + "\\lib;C:\\Java\\jre6\\lib\\tools.jar"));
@@ -161,7 +161,7 @@ TEST_F(ClassPath, ReferencesAreExpandedNotScanned) {
     EXPECT_EQ(build("-Dpct=50%", "%APPDIR%\\a.jar"), "-Dpct=50APPDIR\\a.jar\"");
     fixtures::setEnvironment("APPDIR", "");
     fixtures::setEnvironment("JAVA_HOME", "");
-    registryJavaHome[0] = '\0';
+    chosenJavaHome[0] = '\0';
 }
 
 // Each entry costs one query of the file system, whose answer decides
