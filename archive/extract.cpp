@@ -48,7 +48,7 @@ bool chooseExtractDir(char* directory, size_t size) {
     if (usesTempDirectory(config.extractLocation)) {
         DWORD length = GetTempPathA(sizeof tempDirectory, tempDirectory);
         if (length == 0 || length >= sizeof tempDirectory) {
-            reportSystemError(GetLastError(), messageText(fileAccessMessage), "TEMP_PATH");
+            reportSystemError(pathReadError(length), messageText(fileAccessMessage), "TEMP_PATH");
             return false;
         }
     }

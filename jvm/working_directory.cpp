@@ -4,6 +4,7 @@
 
 #include "config/launcher_config.h"
 #include "ui/report.h"
+#include "util/module_path_win.h"
 
 char launchDirectory[261];
 
@@ -12,7 +13,7 @@ bool captureLaunchDirectory() {
     // nothing stored: as unreadable as a failed call.
     DWORD length = GetCurrentDirectoryA(sizeof launchDirectory, launchDirectory);
     if (length == 0 || length >= sizeof launchDirectory) {
-        reportSystemError(GetLastError(), messageText(fileAccessMessage), "CURRENT_DIR");
+        reportSystemError(pathReadError(length), messageText(fileAccessMessage), "CURRENT_DIR");
         return false;
     }
     return true;

@@ -39,6 +39,13 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+std::string systemText(DWORD error) {
+    char text[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    return text;
+}
+
 class Extraction : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -308,7 +315,9 @@ TEST_F(Extraction, ReportsAnUnusableDirectoryForTemporaryFiles) {
     SetEnvironmentVariableA("TMP", hadTmp != 0 ? savedTmp : nullptr);
     SetEnvironmentVariableA("TEMP", hadTemp != 0 ? savedTemp : nullptr);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(startsWith(messages[0], std::string(accessFailure) + "TEMP_PATH\n\nReason: ")) << messages[0];
+    // GetTempPathA sets no error for a buffer too short: the reason is the length.
+    EXPECT_EQ(messages[0],
+              std::string(accessFailure) + "TEMP_PATH\n\nReason: " + systemText(ERROR_FILENAME_EXCED_RANGE));
     EXPECT_EQ(extractDir, nullptr);
     EXPECT_EQ(archiveEntryCount, 2);
     EXPECT_STREQ(launcherConfig.classPath, "KLV.jar");
@@ -418,13 +427,6 @@ BOOL WINAPI noAttributes(LPCSTR, GET_FILEEX_INFO_LEVELS, LPVOID) {
 BOOL WINAPI deniedFileSize(HANDLE, PLARGE_INTEGER) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
-}
-
-std::string systemText(DWORD error) {
-    char text[512] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-    return text;
 }
 
 // Extraction with faults injected: the system's calls come back when a case
