@@ -86,7 +86,11 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
     if (jvmLibraryPath == nullptr) return false;
     extendPath();
     if (!loadJvmLibrary()) return false;
-    if (!buildClassPathOption()) return false;
+    // Relative class path entries name files below the executable's
+    // directory, where they were found; the VM is created in the working
+    // directory, so it gets them in full.
+    bool createdElsewhere = !launcherConfig.chdirBeforeVm;
+    if (!buildClassPathOption(createdElsewhere)) return false;
 
     int optionCount = 0;
     char** options = nullptr;
@@ -97,6 +101,7 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
                                              reinterpret_cast<void*>(vmExitHook), &recordCount);
     if (vmOptions == nullptr) return false;
     noteVmOptions(vmOptions, recordCount);
+    if (createdElsewhere && !applyWorkingDirectory(false)) return false;
 
     JavaVMInitArgs arguments;
     arguments.version = JNI_VERSION_1_2;

@@ -102,8 +102,9 @@ TEST_F(Extraction, WritesIntoTheDirectoryOfEachLocation) {
         SCOPED_TRACE(location);
         configure(location, "KLV.jar;derby.jar");
         EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
-        std::string expectedDirectory = location == 0   ? "."
-                                        : location == 1 ? ".\\" + subdirectory_
+        // Beside the executable means the current directory in full.
+        std::string expectedDirectory = location == 0   ? work_.path()
+                                        : location == 1 ? work_ / subdirectory_
                                                         : temporaryDirectory() + subdirectory_;
         ASSERT_NE(extractDir, nullptr);
         EXPECT_EQ(std::string(extractDir), expectedDirectory);
@@ -138,7 +139,7 @@ TEST_F(Extraction, ComposesTheClassPath) {
         SCOPED_TRACE(c.configured);
         configure(1, c.configured);
         EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
-        std::string directory = ".\\" + subdirectory_;
+        std::string directory = work_ / subdirectory_;
         EXPECT_EQ(std::string(launcherConfig.classPath),
                   std::string(c.before) + directory + "\\\\first.jar;" + directory + "\\\\second.jar");
     }
@@ -163,7 +164,7 @@ TEST_F(Extraction, ExtractsTheArchiveOfItsOwnExecutable) {
         EXPECT_EQ(readFile(file(entry)), entry.content) << entry.name;
         EXPECT_EQ(lastWriteTime(file(entry)), entry.time) << entry.name;
     }
-    std::string directory = ".\\" + subdirectory_ + "\\";
+    std::string directory = work_ / subdirectory_ + "\\";
     EXPECT_EQ(std::string(launcherConfig.classPath), "KLV.jar;derby.jar;" + directory + "\\KLV.jar;" + directory +
                                                          "\\derby.jar;" + directory + "\\swing-layout-1.0.4.jar");
 }
@@ -243,7 +244,7 @@ TEST_F(Extraction, KeepsAFileHeldOpenByAnotherProcess) {
     helper.terminate();
     EXPECT_EQ(readFile(file(held)), "stale");
     EXPECT_EQ(readFile(file(twoEntries[1])), twoEntries[1].content);
-    std::string directory = ".\\" + subdirectory_;
+    std::string directory = work_ / subdirectory_;
     EXPECT_EQ(std::string(launcherConfig.classPath),
               "KLV.jar;" + directory + "\\\\first.jar;" + directory + "\\\\second.jar");
     // A kept name is not vouched for: the count starts again after it.
@@ -293,13 +294,13 @@ TEST_F(Extraction, StopsWithMessage1632WhenAFileCantBeCreated) {
     writeFile(work_ / subdirectory_, "in the way");
     std::vector<std::string> messages = extract(buildArchive(twoEntries));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(startsWith(messages[0], writeFailure + (".\\" + subdirectory_ + "\\\\first.jar") + "\n\nReason: "))
+    EXPECT_TRUE(startsWith(messages[0], writeFailure + ((work_ / subdirectory_) + "\\\\first.jar") + "\n\nReason: "))
         << messages[0];
     EXPECT_STREQ(launcherConfig.classPath, "KLV.jar;derby.jar");
     EXPECT_EQ(launcherConfig.classPathExtractedFiles, 0);
     EXPECT_EQ(archiveEntryCount, 2);
     ASSERT_NE(extractDir, nullptr);
-    EXPECT_EQ(std::string(extractDir), ".\\" + subdirectory_);
+    EXPECT_EQ(std::string(extractDir), work_ / subdirectory_);
 }
 
 TEST_F(Extraction, ReportsAnUnusableDirectoryForTemporaryFiles) {
@@ -475,7 +476,7 @@ TEST_F(FaultyExtraction, AFailedWriteStopsWithMessage1632AndTheNextStartRepairsI
         c.inject();
         std::vector<std::string> messages = extract(buildArchive(threeEntries));
         extractionFileCalls = systemCalls_;
-        std::string path = ".\\" + subdirectory_ + "\\" + failing.name;
+        std::string path = work_ / subdirectory_ + "\\" + failing.name;
         EXPECT_EQ(messages, std::vector<std::string>{writeFailure + path + "\n\nReason: " + systemText(c.reason)});
         // Nothing half-written on this run's class path, nothing written after.
         EXPECT_STREQ(launcherConfig.classPath, "KLV.jar;derby.jar");
