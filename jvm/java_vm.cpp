@@ -12,11 +12,13 @@
 #include "jvm/library_path.h"
 #include "jvm/runtime_discovery.h"
 #include "jvm/vm_options.h"
+#include "jvm/vm_output.h"
+#include "jvm/vm_runtime_win.h"
 #include "jvm/working_directory.h"
+#include "ui/capture_pipe.h"
 #include "ui/captured_output.h"
 #include "ui/failure_report.h"
 #include "ui/report.h"
-#include "util/bounded_format.h"
 #include "util/split_arguments.h"
 
 char* jvmLibraryPath = nullptr;
@@ -30,6 +32,7 @@ using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 CreateJavaVmFunction createVmEntry = nullptr;
 FARPROC defaultInitArgsEntry = nullptr;
 ProcessEndStep processEndStep = nullptr;
+VmRuntime vmRuntime = {};
 
 constexpr DWORD pathBufferSize = 0x7fff;
 
@@ -57,6 +60,7 @@ bool loadJvmLibrary() {
         reportError(messageText(jniInterfacesMessage), jvmLibraryPath);
         return false;
     }
+    vmRuntime = findVmRuntime(jvmModule);
     return true;
 }
 
@@ -121,23 +125,32 @@ void unloadJvm() {
     FreeLibrary(jvmModule);
 }
 
-jint JNICALL vmVfprintfHook(FILE*, const char* format, va_list arguments) {
-    char text[4096];
-    int result = formatBoundedList(text, sizeof text, format, arguments);
-    Sleep(100);
+namespace {
+
+// A diagnostic of the VM: to the console off Windows NT, else into the
+// capture buffer with CR LF line ends for the details box.
+void keepVmDiagnostic(const char* text, int) {
     if (isWin9x) {
         fputs(text, stderr);
-        return result;
+        return;
     }
-    // Line ends become CR LF for the details box.
-    char copy[8192] = {};
+    // The application's output written before this diagnostic may still wait
+    // in the output pipe: its reader gets a moment to take it first, so that
+    // the capture keeps the order of the two.
+    letPipeReaderCatchUp(100);
+    char copy[8192];
     int length = 0;
     for (const char* c = text; *c != '\0'; ++c) {
         if (*c == '\n') copy[length++] = '\r';
         copy[length++] = *c;
     }
     appendCapturedOutput(copy, length);
-    return result;
+}
+
+} // namespace
+
+jint JNICALL vmVfprintfHook(FILE* stream, const char* format, va_list arguments) {
+    return routeVmOutput(vmRuntime, stream, format, arguments, keepVmDiagnostic);
 }
 
 void JNICALL vmAbortHook() {
