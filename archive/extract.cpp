@@ -45,14 +45,24 @@ void reportWriteFailure(const char* path, DWORD error) {
 bool chooseExtractDir(char* directory, size_t size) {
     const LauncherConfig& config = launcherConfig;
     char tempDirectory[MAX_PATH + 1] = "";
+    char ownDirectory[MAX_PATH + 1] = "";
     if (usesTempDirectory(config.extractLocation)) {
         DWORD length = GetTempPathA(sizeof tempDirectory, tempDirectory);
         if (length == 0 || length >= sizeof tempDirectory) {
-            reportSystemError(GetLastError(), messageText(fileAccessMessage), "TEMP_PATH");
+            reportSystemError(pathReadError(length), messageText(fileAccessMessage), "TEMP_PATH");
+            return false;
+        }
+    } else {
+        // The executable's directory, current since start-up, in full: the
+        // VM and main may run in another, where a relative one names nothing.
+        DWORD length = GetCurrentDirectoryA(sizeof ownDirectory, ownDirectory);
+        if (length == 0 || length >= sizeof ownDirectory) {
+            reportSystemError(pathReadError(length), messageText(fileAccessMessage), "CURRENT_DIR");
             return false;
         }
     }
-    if (!extractionDirectory(config.extractLocation, ".", tempDirectory, config.scrambledMainClass, directory, size)) {
+    if (!extractionDirectory(config.extractLocation, ownDirectory, tempDirectory, config.scrambledMainClass, directory,
+                             size)) {
         reportSystemError(ERROR_FILENAME_EXCED_RANGE, messageText(fileAccessMessage), config.scrambledMainClass);
         return false;
     }

@@ -34,7 +34,7 @@ bool invokeMain(JavaVM* vm, JNIEnv* launchEnv, int count, char** arguments, bool
         detachThread(vm);
         return called;
     }
-    if (!launcherConfig.chdirBeforeVm && !applyWorkingDirectory(false)) return false;
+    if (!workingDirectoryApplied && !applyWorkingDirectory(false)) return false;
     if (serviceMode || isWin9x) SetConsoleCtrlHandler(logoffHandler, TRUE);
     if (!setUpStandardStreams(launchEnv)) return false;
     return setPropertiesAndCallMain(launchEnv, count, arguments);

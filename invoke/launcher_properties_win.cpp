@@ -34,8 +34,9 @@ int collectLauncherProperties(const char* extractDir, LauncherPropertyTexts* tex
     };
 
     DWORD size = sizeof texts->currentDirectory;
-    if (!fits(GetCurrentDirectoryA(size, texts->currentDirectory), size)) {
-        reportSystemError(GetLastError(), messageText(fileAccessMessage), "CURRENT_DIR");
+    DWORD length = GetCurrentDirectoryA(size, texts->currentDirectory);
+    if (!fits(length, size)) {
+        reportSystemError(pathReadError(length), messageText(fileAccessMessage), "CURRENT_DIR");
         return -1;
     }
     add("user.dir", texts->currentDirectory, false);

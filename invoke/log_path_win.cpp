@@ -23,7 +23,7 @@ void createParentDirectories(const char* path) {
 }
 
 char* prepareLogPath(const char* name) {
-    char* expanded = expandVariables(name, registryJavaHome);
+    char* expanded = expandVariables(name, chosenJavaHome);
     if (expanded != nullptr) createParentDirectories(expanded);
     return expanded;
 }

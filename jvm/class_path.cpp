@@ -6,8 +6,10 @@
 #include "jvm/class_path_search.h"
 #include "jvm/runtime_discovery.h"
 #include "ui/internal_error.h"
+#include "ui/report.h"
 #include "util/expand_variables.h"
 #include "util/handle_win.h"
+#include "util/module_path_win.h"
 #include "util/multibyte_text.h"
 
 DirectorySearchCalls directorySearchCalls = {FindFirstFileA, FindNextFileA};
@@ -210,10 +212,35 @@ int countClassPathEntries(const char* classPath) {
     return count;
 }
 
-bool buildClassPathOption() {
+namespace {
+
+// Relative to the current directory: no drive and no leading separator.
+bool isRelativePath(const char* entry) {
+    if (entry[0] == '\\' || entry[0] == '/') return false;
+    return !(entry[0] != '\0' && entry[1] == ':');
+}
+
+// The current directory and a backslash; empty when it cannot be read.
+bool readCurrentDirectory(GrowableString* directory) {
+    char buffer[MAX_PATH + 1];
+    DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
+    if (length == 0 || length >= sizeof buffer) {
+        reportSystemError(pathReadError(length), messageText(fileAccessMessage), "CURRENT_DIR");
+        return false;
+    }
+    bool separated = endsWithSeparator(buffer, length, "\\/");
+    return (appendString(directory, buffer) && (separated || appendString(directory, "\\"))) || reportOutOfMemory();
+}
+
+} // namespace
+
+bool buildClassPathOption(bool absoluteEntries) {
     GrowableString options{};
     GrowableString list{};
+    GrowableString base{};
+    GrowableString joined{};
     bool ok = appendString(&options, launcherConfig.jvmOptions) || reportOutOfMemory();
+    if (ok && absoluteEntries) ok = readCurrentDirectory(&base);
     // The files that extraction has just handled are not looked up again: one
     // file query per carried JAR at a warm start, not two.
     int firstKnownFile = countClassPathEntries(launcherConfig.classPath) - launcherConfig.classPathExtractedFiles;
@@ -222,6 +249,14 @@ bool buildClassPathOption() {
     char* entry = nullptr;
     for (int index = 0; ok && (entry = nextToken(launcherConfig.classPath, ";", &cursor)) != nullptr; ++index) {
         int kind = index >= firstKnownFile ? 0 : classifyPath(entry);
+        if (absoluteEntries && strchr(entry, '%') == nullptr && isRelativePath(entry)) {
+            cutTo(&joined, 0);
+            if (!appendString(&joined, base.buffer) || !appendString(&joined, entry)) {
+                ok = reportOutOfMemory();
+                break;
+            }
+            entry = joined.buffer;
+        }
         if (!appendString(&list, entry) || !appendString(&list, ";")) {
             ok = reportOutOfMemory();
         } else if (kind == 1) {
@@ -234,10 +269,12 @@ bool buildClassPathOption() {
               appendString(&options, "\"")) ||
              reportOutOfMemory();
     }
-    char* expanded = ok ? expandVariables(options.buffer, registryJavaHome) : nullptr;
+    char* expanded = ok ? expandVariables(options.buffer, chosenJavaHome) : nullptr;
     if (ok && expanded == nullptr) ok = reportOutOfMemory();
     free(options.buffer);
     free(list.buffer);
+    free(base.buffer);
+    free(joined.buffer);
     if (!ok) return false;
     free(launcherConfig.jvmOptions);
     launcherConfig.jvmOptions = expanded;

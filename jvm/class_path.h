@@ -5,8 +5,10 @@
 // Appends " \"-Djava.class.path=...\"" to launcherConfig.jvmOptions, listing
 // every classPath entry and the .jar and .zip files below each directory
 // entry, then expands the %NAME% references of the whole option string
-// (JAVA_HOME: registryJavaHome). Cuts launcherConfig.classPath in place. The
+// (JAVA_HOME: chosenJavaHome). Cuts launcherConfig.classPath in place. The
 // last launcherConfig.classPathExtractedFiles entries are taken as files
 // without a look (and the count goes back to 0). A failed directory scan has
-// been reported; jvmOptions is then unchanged.
-bool buildClassPathOption();
+// been reported; jvmOptions is then unchanged. With absoluteEntries, entries
+// that are relative (and hold no %NAME%) are listed and scanned joined to
+// the current directory, for a VM created in another one.
+bool buildClassPathOption(bool absoluteEntries = false);

@@ -1,9 +1,8 @@
 #include <cstring>
 
-#include "jvm/java_version.h"
 #include "jvm/runtime_discovery.h"
 
-char registryJavaHome[javaPathCapacity];
+char chosenJavaHome[javaPathCapacity];
 
 char* nextToken(char* text, const char* delimiters, char** cursor) {
     if (text == nullptr) {
@@ -25,8 +24,4 @@ char* nextToken(char* text, const char* delimiters, char** cursor) {
         *cursor = end;
     }
     return token;
-}
-
-bool versionPasses(const char* versionName, unsigned minimum, unsigned maximum) {
-    return javaVersionQualifies(versionName, minimum, maximum);
 }

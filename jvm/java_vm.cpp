@@ -12,11 +12,13 @@
 #include "jvm/library_path.h"
 #include "jvm/runtime_discovery.h"
 #include "jvm/vm_options.h"
+#include "jvm/vm_output.h"
+#include "jvm/vm_runtime_win.h"
 #include "jvm/working_directory.h"
+#include "ui/capture_pipe.h"
 #include "ui/captured_output.h"
 #include "ui/failure_report.h"
 #include "ui/report.h"
-#include "util/bounded_format.h"
 #include "util/split_arguments.h"
 
 char* jvmLibraryPath = nullptr;
@@ -30,6 +32,7 @@ using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 CreateJavaVmFunction createVmEntry = nullptr;
 FARPROC defaultInitArgsEntry = nullptr;
 ProcessEndStep processEndStep = nullptr;
+VmRuntime vmRuntime = {};
 
 constexpr DWORD pathBufferSize = 0x7fff;
 
@@ -57,6 +60,7 @@ bool loadJvmLibrary() {
         reportError(messageText(jniInterfacesMessage), jvmLibraryPath);
         return false;
     }
+    vmRuntime = findVmRuntime(jvmModule);
     return true;
 }
 
@@ -86,20 +90,26 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
     if (jvmLibraryPath == nullptr) return false;
     extendPath();
     if (!loadJvmLibrary()) return false;
-    if (!buildClassPathOption()) return false;
+    // Relative class path entries name files below the executable's
+    // directory, where they were found; the VM is created in the working
+    // directory, so it gets them in full.
+    bool createdElsewhere = !launcherConfig.chdirBeforeVm;
+    if (!buildClassPathOption(createdElsewhere)) return false;
 
     int optionCount = 0;
     char** options = nullptr;
     splitArguments(launcherConfig.jvmOptions, &optionCount, &options, false);
+    int recordCount = 0;
     JavaVMOption* vmOptions = buildVmOptions(optionCount, options, reinterpret_cast<void*>(vmVfprintfHook),
                                              reinterpret_cast<void*>(vmAbortHook),
-                                             reinterpret_cast<void*>(vmExitHook));
+                                             reinterpret_cast<void*>(vmExitHook), &recordCount);
     if (vmOptions == nullptr) return false;
-    noteVmOptions(vmOptions, optionCount + 3);
+    noteVmOptions(vmOptions, recordCount);
+    if (createdElsewhere && !applyWorkingDirectory(false)) return false;
 
     JavaVMInitArgs arguments;
     arguments.version = JNI_VERSION_1_2;
-    arguments.nOptions = optionCount + 3;
+    arguments.nOptions = recordCount;
     arguments.options = vmOptions;
     arguments.ignoreUnrecognized = JNI_FALSE;
     if (createVmEntry(&javaVm, reinterpret_cast<void**>(&jniEnv), &arguments) != JNI_OK) {
@@ -115,23 +125,32 @@ void unloadJvm() {
     FreeLibrary(jvmModule);
 }
 
-jint JNICALL vmVfprintfHook(FILE*, const char* format, va_list arguments) {
-    char text[4096];
-    int result = formatBoundedList(text, sizeof text, format, arguments);
-    Sleep(100);
+namespace {
+
+// A diagnostic of the VM: to the console off Windows NT, else into the
+// capture buffer with CR LF line ends for the details box.
+void keepVmDiagnostic(const char* text, int) {
     if (isWin9x) {
         fputs(text, stderr);
-        return result;
+        return;
     }
-    // Line ends become CR LF for the details box.
-    char copy[8192] = {};
+    // The application's output written before this diagnostic may still wait
+    // in the output pipe: its reader gets a moment to take it first, so that
+    // the capture keeps the order of the two.
+    letPipeReaderCatchUp(100);
+    char copy[8192];
     int length = 0;
     for (const char* c = text; *c != '\0'; ++c) {
         if (*c == '\n') copy[length++] = '\r';
         copy[length++] = *c;
     }
     appendCapturedOutput(copy, length);
-    return result;
+}
+
+} // namespace
+
+jint JNICALL vmVfprintfHook(FILE* stream, const char* format, va_list arguments) {
+    return routeVmOutput(vmRuntime, stream, format, arguments, keepVmDiagnostic);
 }
 
 void JNICALL vmAbortHook() {

@@ -5,12 +5,14 @@
 #include "jvm/diagnostics_file.h"
 #include "jvm/library_check.h"
 #include "jvm/runtime_discovery.h"
+#include "jvm/runtime_layout.h"
 #include "jvm/runtime_search.h"
 #include "jvm/vendor_runtimes.h"
 #include "ui/report.h"
 #include "util/handle_win.h"
+#include "util/multibyte_text.h"
 
-const char* jdkSubPath = nullptr;
+char takenJavaHome[javaPathCapacity];
 bool searchNeedsUtf8OptionTexts = false;
 
 namespace {
@@ -92,28 +94,40 @@ bool searchEnvironment(char* result, int capacity) {
     unsigned machine = peMachineUnknown;
     CandidateVerdict verdict = checkLibrary(candidate, &machine);
     noteSearchCandidate("JAVA_HOME", "", candidate, machine, verdict);
-    return verdict == candidateTaken && copyPath(result, capacity, candidate);
+    if (verdict != candidateTaken || !copyPath(result, capacity, candidate)) return false;
+    candidate[length] = '\0';
+    memcpy(takenJavaHome, candidate, length + 1);
+    return true;
 }
 
-// Strategies 2, 3 and 4 name the development-kit sub-path before they search.
-bool searchDevelopmentKits(char* result, int capacity, const char* subPath, int first, int count) {
-    jdkSubPath = subPath;
-    return searchRegistryKeys(result, capacity, first, count);
+// Strategy 0: the home of a runtime's <home>\bin\<vm>\jvm.dll, the directory
+// above bin; none for a library that lies elsewhere.
+bool searchExplicitPathsWithHome(char* result, int capacity) {
+    if (!searchExplicitPaths(result, capacity)) return false;
+    char bin[javaPathCapacity];
+    if (runtimeBinDirectory(result, bin, sizeof bin)) {
+        char* separator = lastSeparator(bin, strlen(bin), "\\/");
+        if (separator != nullptr && _stricmp(separator + 1, "bin") == 0) {
+            *separator = '\0';
+            copyPath(takenJavaHome, javaPathCapacity, bin);
+        }
+    }
+    return true;
 }
 
 bool runStrategy(char digit, char* result, int capacity) {
     switch (digit) {
     case '0':
-        return searchExplicitPaths(result, capacity);
+        return searchExplicitPathsWithHome(result, capacity);
     case '1':
-        return searchRegistryKeys(result, capacity, 0, 3);
+        return searchRegistryKeys(result, capacity, 0, 3, nullptr);
     case '2':
-        return searchDevelopmentKits(result, capacity, clientSubPath, 3, 1) ||
-               searchDevelopmentKits(result, capacity, jrockitSubPath, 5, 1);
+        return searchRegistryKeys(result, capacity, 3, 1, clientSubPath) ||
+               searchRegistryKeys(result, capacity, 5, 1, jrockitSubPath);
     case '3':
-        return searchDevelopmentKits(result, capacity, serverSubPath, 3, 1);
+        return searchRegistryKeys(result, capacity, 3, 1, serverSubPath);
     case '4':
-        return searchDevelopmentKits(result, capacity, classicSubPath, 3, 2);
+        return searchRegistryKeys(result, capacity, 3, 2, classicSubPath);
     case '5':
         return searchEnvironment(result, capacity);
     case '6':
@@ -129,35 +143,34 @@ bool runStrategy(char digit, char* result, int capacity) {
     }
 }
 
-// The library of a version that passed the version test.
+// The library of a version that passed the version test; its "JavaHome"
+// into home.
 CandidateVerdict findRegistryVersionLibrary(const char* keyPath, const char* versionName, char* result, int capacity,
-                                            unsigned* machine) {
+                                            const char* subPath, char* home, unsigned* machine) {
     char versionKey[2 * registryNameCapacity];
     if (!joinPath(versionKey, sizeof versionKey, keyPath, versionName)) return candidateNoLibrary;
 
     // One opening serves both values; a key that cannot be opened leaves both empty.
-    memset(registryJavaHome, 0, sizeof registryJavaHome);
     memset(result, 0, static_cast<size_t>(capacity));
     HeldKey key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, versionKey, 0, KEY_READ, key.receive()) == ERROR_SUCCESS) {
-        readStringValue(key.get(), "JavaHome", registryJavaHome, sizeof registryJavaHome);
+        readStringValue(key.get(), "JavaHome", home, javaPathCapacity);
         readStringValue(key.get(), "RuntimeLib", result, static_cast<DWORD>(capacity));
     }
     // A library of the other architecture is passed over like a missing one.
     if (checkLibrary(result, machine) == candidateTaken) return candidateTaken;
-    if (registryJavaHome[0] == '\0') return candidateNoLibrary;
+    if (home[0] == '\0') return candidateNoLibrary;
 
     const char* relativePath = launcherConfig.jvmPaths;
-    if (relativePath != nullptr && relativePath[0] != '\0' &&
-        joinPath(result, capacity, registryJavaHome, relativePath) && checkLibrary(result, machine) == candidateTaken)
+    if (relativePath != nullptr && relativePath[0] != '\0' && joinPath(result, capacity, home, relativePath) &&
+        checkLibrary(result, machine) == candidateTaken)
         return candidateTaken;
-    // The registered-runtime strategy leaves no sub-path of its own: without
-    // one from an earlier strategy there is no further candidate.
-    if (jdkSubPath == nullptr) {
+    // The registered runtimes have no sub-path: no further candidate.
+    if (subPath == nullptr) {
         result[0] = '\0';
         return candidateNoLibrary;
     }
-    if (!joinPath(result, capacity, registryJavaHome, jdkSubPath)) return candidateNoLibrary;
+    if (!joinPath(result, capacity, home, subPath)) return candidateNoLibrary;
     return checkLibrary(result, machine);
 }
 
@@ -200,24 +213,29 @@ bool searchExplicitPaths(char* result, int capacity) {
     return false;
 }
 
-bool tryRegistryVersion(const char* keyPath, const char* versionName, char* result, int capacity) {
+bool tryRegistryVersion(const char* keyPath, const char* versionName, char* result, int capacity,
+                        const char* subPath) {
     if (capacity <= 0) return false;
     CandidateVerdict verdict =
         judgeVersion(versionName, launcherConfig.requiredJavaVersionValue, launcherConfig.maximumJavaVersionValue,
                      searchNeedsUtf8OptionTexts);
     unsigned machine = peMachineUnknown;
-    if (verdict == candidateTaken) verdict = findRegistryVersionLibrary(keyPath, versionName, result, capacity, &machine);
+    char home[javaPathCapacity] = "";
+    if (verdict == candidateTaken)
+        verdict = findRegistryVersionLibrary(keyPath, versionName, result, capacity, subPath, home, &machine);
     bool looked = verdict == candidateTaken || verdict == candidateOtherArchitecture;
     noteSearchCandidate(keyPath, versionName, looked ? result : "", machine, verdict);
-    return verdict == candidateTaken;
+    if (verdict != candidateTaken) return false;
+    memcpy(takenJavaHome, home, sizeof home);
+    return true;
 }
 
-bool searchRegistryKeys(char* result, int capacity, int first, int count) {
+bool searchRegistryKeys(char* result, int capacity, int first, int count, const char* subPath) {
     for (int index = first; index < first + count && index < runtimeKeyCount; ++index) {
         const char* keyPath = runtimeKeyTable[index];
         char version[registryNameCapacity];
         if (readRegistryString(HKEY_LOCAL_MACHINE, keyPath, "CurrentVersion", version, sizeof version) == 0 &&
-            tryRegistryVersion(keyPath, version, result, capacity))
+            tryRegistryVersion(keyPath, version, result, capacity, subPath))
             return true;
 
         HeldKey key;
@@ -227,7 +245,7 @@ bool searchRegistryKeys(char* result, int capacity, int first, int count) {
             if (RegEnumKeyExA(key.get(), subKey, version, &length, nullptr, nullptr, nullptr, nullptr) !=
                 ERROR_SUCCESS)
                 break;
-            if (tryRegistryVersion(keyPath, version, result, capacity)) return true;
+            if (tryRegistryVersion(keyPath, version, result, capacity, subPath)) return true;
         }
     }
     return false;
@@ -238,9 +256,14 @@ bool findJvmLibrary(char* result, int capacity) {
     if (order == nullptr || result == nullptr || capacity <= 0) return false;
     noteSearchStart();
     searchNeedsUtf8OptionTexts = needsUtf8OptionTexts();
+    chosenJavaHome[0] = '\0';
     for (const char* digit = order; *digit != '\0'; ++digit) {
         currentStrategy = *digit;
-        if (runStrategy(*digit, result, capacity)) return true;
+        takenJavaHome[0] = '\0';
+        if (runStrategy(*digit, result, capacity)) {
+            memcpy(chosenJavaHome, takenJavaHome, sizeof chosenJavaHome);
+            return true;
+        }
     }
     return false;
 }

@@ -5,9 +5,10 @@
 
 constexpr int javaPathCapacity = 260;
 
-// The Java home last read from the registry for a version that passed the
-// version test; empty until one did. %JAVA_HOME% expands to it.
-extern char registryJavaHome[javaPathCapacity];
+// The Java home of the runtime the search chose, whichever strategy found
+// it; empty when none did (or the winner has no home to tell). %JAVA_HOME%
+// expands to it.
+extern char chosenJavaHome[javaPathCapacity];
 
 // Runs the strategies of launcherConfig.jreSearchOrder, left to right, and
 // writes the first readable jvm.dll path into result. False when none found
@@ -18,8 +19,3 @@ bool findJvmLibrary(char* result, int capacity = javaPathCapacity);
 // next non-empty token, or null when none is left. *cursor is the caller's
 // state and must be null before the first call.
 char* nextToken(char* text, const char* delimiters, char** cursor);
-
-// A registry version name passes when it is a Java version (numbers, not
-// characters: "17" and "1.10" are newer than "1.8") whose feature number lies
-// between the limits; a maximum of 0 sets none. See jvm/java_version.h.
-bool versionPasses(const char* versionName, unsigned minimum, unsigned maximum = 0);

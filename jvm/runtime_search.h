@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include "jvm/runtime_discovery.h"
+
 // The steps of the runtime search, one per strategy kind.
 
-// The relative jvm.dll path below a development kit's Java home that the
-// development-kit strategies set before they search; null until one ran.
-extern const char* jdkSubPath;
+// The Java home of the library the running strategy has just taken, written
+// only when it takes one; findJvmLibrary makes it the chosen home.
+extern char takenJavaHome[javaPathCapacity];
 
 // True when path names a file that can be opened for reading.
 bool fileIsReadable(const char* path);
@@ -32,8 +34,11 @@ extern bool searchNeedsUtf8OptionTexts;
 bool searchExplicitPaths(char* result, int capacity);
 
 // The registry keys first to first + count - 1 of the runtime key table:
-// "CurrentVersion" first, then every version sub-key.
-bool searchRegistryKeys(char* result, int capacity, int first, int count);
+// "CurrentVersion" first, then every version sub-key. subPath is the
+// relative jvm.dll path a development kit's Java home is tried with last;
+// null for the registered runtimes, which have none.
+bool searchRegistryKeys(char* result, int capacity, int first, int count, const char* subPath);
 
 // Tests one version below keyPath.
-bool tryRegistryVersion(const char* keyPath, const char* versionName, char* result, int capacity);
+bool tryRegistryVersion(const char* keyPath, const char* versionName, char* result, int capacity,
+                        const char* subPath);

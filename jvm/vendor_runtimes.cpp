@@ -257,7 +257,7 @@ bool takeBestCandidate(char* result, int capacity) {
         noteSearchCandidate(candidate.source, candidate.version, library, machine, verdict);
         if (verdict != candidateTaken) continue;
         strcpy(result, library);
-        strcpy(registryJavaHome, candidate.home);
+        strcpy(takenJavaHome, candidate.home);
         taken = true;
     }
     return taken;

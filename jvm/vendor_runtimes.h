@@ -4,7 +4,7 @@
 // collects its candidates, tries them highest version first (a version that
 // cannot be read is never taken), takes the first whose jvm.dll exists and is
 // built for this launcher's architecture, and leaves its Java home in
-// registryJavaHome. Registry keys are read below HKEY_LOCAL_MACHINE, then
+// takenJavaHome. Registry keys are read below HKEY_LOCAL_MACHINE, then
 // HKEY_CURRENT_USER (per-user installations), in the registry view of the
 // launcher's own bitness only.
 

@@ -15,6 +15,10 @@ extern HANDLE pipeReaderThread;
 // then the end it was asked for, not an error to report.
 extern std::atomic<bool> outputPipeFinishing;
 
+// Gives the reader up to limit milliseconds to take what waits in the pipe;
+// returns at once when nothing does, or without a pipe.
+void letPipeReaderCatchUp(DWORD limit);
+
 // Cuts outputPipe off from the application, waits for its reader to end, so
 // that everything the reader received has been passed on, and only then
 // closes it. Does nothing without a pipe.

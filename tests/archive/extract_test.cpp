@@ -39,6 +39,13 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+std::string systemText(DWORD error) {
+    char text[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    return text;
+}
+
 class Extraction : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,8 +102,9 @@ TEST_F(Extraction, WritesIntoTheDirectoryOfEachLocation) {
         SCOPED_TRACE(location);
         configure(location, "KLV.jar;derby.jar");
         EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
-        std::string expectedDirectory = location == 0   ? "."
-                                        : location == 1 ? ".\\" + subdirectory_
+        // Beside the executable means the current directory in full.
+        std::string expectedDirectory = location == 0   ? work_.path()
+                                        : location == 1 ? work_ / subdirectory_
                                                         : temporaryDirectory() + subdirectory_;
         ASSERT_NE(extractDir, nullptr);
         EXPECT_EQ(std::string(extractDir), expectedDirectory);
@@ -131,7 +139,7 @@ TEST_F(Extraction, ComposesTheClassPath) {
         SCOPED_TRACE(c.configured);
         configure(1, c.configured);
         EXPECT_TRUE(extract(buildArchive(twoEntries)).empty());
-        std::string directory = ".\\" + subdirectory_;
+        std::string directory = work_ / subdirectory_;
         EXPECT_EQ(std::string(launcherConfig.classPath),
                   std::string(c.before) + directory + "\\\\first.jar;" + directory + "\\\\second.jar");
     }
@@ -156,7 +164,7 @@ TEST_F(Extraction, ExtractsTheArchiveOfItsOwnExecutable) {
         EXPECT_EQ(readFile(file(entry)), entry.content) << entry.name;
         EXPECT_EQ(lastWriteTime(file(entry)), entry.time) << entry.name;
     }
-    std::string directory = ".\\" + subdirectory_ + "\\";
+    std::string directory = work_ / subdirectory_ + "\\";
     EXPECT_EQ(std::string(launcherConfig.classPath), "KLV.jar;derby.jar;" + directory + "\\KLV.jar;" + directory +
                                                          "\\derby.jar;" + directory + "\\swing-layout-1.0.4.jar");
 }
@@ -236,7 +244,7 @@ TEST_F(Extraction, KeepsAFileHeldOpenByAnotherProcess) {
     helper.terminate();
     EXPECT_EQ(readFile(file(held)), "stale");
     EXPECT_EQ(readFile(file(twoEntries[1])), twoEntries[1].content);
-    std::string directory = ".\\" + subdirectory_;
+    std::string directory = work_ / subdirectory_;
     EXPECT_EQ(std::string(launcherConfig.classPath),
               "KLV.jar;" + directory + "\\\\first.jar;" + directory + "\\\\second.jar");
     // A kept name is not vouched for: the count starts again after it.
@@ -286,13 +294,13 @@ TEST_F(Extraction, StopsWithMessage1632WhenAFileCantBeCreated) {
     writeFile(work_ / subdirectory_, "in the way");
     std::vector<std::string> messages = extract(buildArchive(twoEntries));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(startsWith(messages[0], writeFailure + (".\\" + subdirectory_ + "\\\\first.jar") + "\n\nReason: "))
+    EXPECT_TRUE(startsWith(messages[0], writeFailure + ((work_ / subdirectory_) + "\\\\first.jar") + "\n\nReason: "))
         << messages[0];
     EXPECT_STREQ(launcherConfig.classPath, "KLV.jar;derby.jar");
     EXPECT_EQ(launcherConfig.classPathExtractedFiles, 0);
     EXPECT_EQ(archiveEntryCount, 2);
     ASSERT_NE(extractDir, nullptr);
-    EXPECT_EQ(std::string(extractDir), ".\\" + subdirectory_);
+    EXPECT_EQ(std::string(extractDir), work_ / subdirectory_);
 }
 
 TEST_F(Extraction, ReportsAnUnusableDirectoryForTemporaryFiles) {
@@ -308,7 +316,9 @@ TEST_F(Extraction, ReportsAnUnusableDirectoryForTemporaryFiles) {
     SetEnvironmentVariableA("TMP", hadTmp != 0 ? savedTmp : nullptr);
     SetEnvironmentVariableA("TEMP", hadTemp != 0 ? savedTemp : nullptr);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(startsWith(messages[0], std::string(accessFailure) + "TEMP_PATH\n\nReason: ")) << messages[0];
+    // GetTempPathA sets no error for a buffer too short: the reason is the length.
+    EXPECT_EQ(messages[0],
+              std::string(accessFailure) + "TEMP_PATH\n\nReason: " + systemText(ERROR_FILENAME_EXCED_RANGE));
     EXPECT_EQ(extractDir, nullptr);
     EXPECT_EQ(archiveEntryCount, 2);
     EXPECT_STREQ(launcherConfig.classPath, "KLV.jar");
@@ -420,13 +430,6 @@ BOOL WINAPI deniedFileSize(HANDLE, PLARGE_INTEGER) {
     return FALSE;
 }
 
-std::string systemText(DWORD error) {
-    char text[512] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-    return text;
-}
-
 // Extraction with faults injected: the system's calls come back when a case
 // is over, whatever it asserted.
 class FaultyExtraction : public Extraction {
@@ -473,7 +476,7 @@ TEST_F(FaultyExtraction, AFailedWriteStopsWithMessage1632AndTheNextStartRepairsI
         c.inject();
         std::vector<std::string> messages = extract(buildArchive(threeEntries));
         extractionFileCalls = systemCalls_;
-        std::string path = ".\\" + subdirectory_ + "\\" + failing.name;
+        std::string path = work_ / subdirectory_ + "\\" + failing.name;
         EXPECT_EQ(messages, std::vector<std::string>{writeFailure + path + "\n\nReason: " + systemText(c.reason)});
         // Nothing half-written on this run's class path, nothing written after.
         EXPECT_STREQ(launcherConfig.classPath, "KLV.jar;derby.jar");

@@ -40,6 +40,15 @@ public class ContractApp {
             case "working-directory":
                 System.out.println(System.getProperty("user.dir") + " " + new File("a").getAbsolutePath());
                 break;
+            case "relative-name":
+                // A relative name as the three ways of asking about it see it.
+                File relative = new File(args[1]);
+                System.out.println(relative.exists() + " " + relative.getAbsolutePath() + " "
+                                   + Files.exists(Paths.get(args[1])));
+                break;
+            case "gc":
+                System.gc();
+                break;
             case "arguments":
                 System.out.println(describe(args));
                 break;

@@ -34,6 +34,8 @@
 #include "invoke/stream_plan.h"
 #include "invoke/stream_redirection.h"
 #include "invoke/system_properties.h"
+#include "jvm/vm_options.h"
+#include "jvm/vm_output.h"
 #include "tests/hotspot/contract_seams.h"
 #include "util/split_arguments.h"
 
@@ -89,15 +91,20 @@ std::string threadName() {
     return name;
 }
 
-jint JNICALL vfprintfHook(FILE*, const char* format, va_list arguments) {
-    char text[4096];
-    int length = vsnprintf(text, sizeof text, format, arguments);
-    fprintf(stderr, "vfprintf hook on \"%s\": format \"%s\" gives \"%s\"\n", threadName().c_str(),
-            visible(format).c_str(), visible(text).c_str());
+// What the launcher's hook hands to its diagnostics.
+void recordDiagnostic(const char* text, int) {
+    fprintf(stderr, "vfprintf hook on \"%s\" gives \"%s\"\n", threadName().c_str(), visible(text).c_str());
     std::lock_guard<std::mutex> hold(vmOutputLock);
     vmOutput += text;
     ++vmOutputCalls;
-    return length;
+}
+
+// HotSpot's C library is this process's own.
+const VmRuntime hostRuntime = {vfprintf, vsnprintf, stdout, stderr};
+
+// The launcher's routing of the VM's output, as its Windows hook does it.
+jint JNICALL vfprintfHook(FILE* stream, const char* format, va_list arguments) {
+    return routeVmOutput(hostRuntime, stream, format, arguments, recordDiagnostic);
 }
 
 // What a scenario checks when the exit hook runs, before the process ends.
@@ -138,7 +145,7 @@ void writeFile(const std::string& path, const std::string& text) {
 
 enum class HookPlace { afterOptions, beforeOptions };
 
-jint createVm(const std::vector<std::string>& extraOptions, HookPlace hookPlace = HookPlace::afterOptions) {
+CreateJavaVmEntry loadCreateEntry() {
     void* library = dlopen(libjvmPath.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (library == nullptr) {
         fprintf(stderr, "FAIL: %s\n", dlerror());
@@ -147,9 +154,26 @@ jint createVm(const std::vector<std::string>& extraOptions, HookPlace hookPlace 
     auto createEntry = reinterpret_cast<CreateJavaVmEntry>(dlsym(library, "JNI_CreateJavaVM"));
     check(createEntry != nullptr && dlsym(library, "JNI_GetDefaultJavaVMInitArgs") != nullptr, "JNI entry points");
     if (createEntry == nullptr) _exit(1);
+    return createEntry;
+}
 
+jint createWithOptions(JavaVMOption* options, int count) {
+    CreateJavaVmEntry createEntry = loadCreateEntry();
+    JavaVMInitArgs initArgs;
+    initArgs.version = JNI_VERSION_1_2;
+    initArgs.nOptions = count;
+    initArgs.options = options;
+    initArgs.ignoreUnrecognized = JNI_FALSE;
+    jint result = createEntry(&javaVm, reinterpret_cast<void**>(&jniEnv), &initArgs);
+    fprintf(stderr, "JNI_CreateJavaVM gave %d\n", static_cast<int>(result));
+    return result;
+}
+
+std::string classPathOption() { return "-Djava.class.path=" + classesDir; }
+
+jint createVm(const std::vector<std::string>& extraOptions, HookPlace hookPlace = HookPlace::afterOptions) {
     static std::vector<std::string> texts;
-    texts = {"-Djava.class.path=" + classesDir, "-Xmx64m", "-XX:+UseSerialGC"};
+    texts = {classPathOption(), "-Xmx64m", "-XX:+UseSerialGC"};
     texts.insert(texts.end(), extraOptions.begin(), extraOptions.end());
     std::vector<JavaVMOption> options;
     for (std::string& text : texts) options.push_back({&text[0], nullptr});
@@ -159,14 +183,21 @@ jint createVm(const std::vector<std::string>& extraOptions, HookPlace hookPlace 
         {const_cast<char*>("exit"), reinterpret_cast<void*>(ExitHook{exitHook})},
     };
     options.insert(hookPlace == HookPlace::afterOptions ? options.end() : options.begin(), hooks, hooks + 3);
-    JavaVMInitArgs initArgs;
-    initArgs.version = JNI_VERSION_1_2;
-    initArgs.nOptions = static_cast<jint>(options.size());
-    initArgs.options = options.data();
-    initArgs.ignoreUnrecognized = JNI_FALSE;
-    jint result = createEntry(&javaVm, reinterpret_cast<void**>(&jniEnv), &initArgs);
-    fprintf(stderr, "JNI_CreateJavaVM gave %d\n", static_cast<int>(result));
-    return result;
+    return createWithOptions(options.data(), static_cast<int>(options.size()));
+}
+
+// The VM made as the launcher makes it from a configured option text.
+jint createVmFromOptionText(const std::string& optionText) {
+    int count = 0;
+    char** texts = nullptr;
+    splitArguments(optionText.c_str(), &count, &texts, false);
+    int records = 0;
+    JavaVMOption* options =
+        buildVmOptions(count, texts, reinterpret_cast<void*>(VfprintfHook{vfprintfHook}),
+                       reinterpret_cast<void*>(AbortHook{abortHook}), reinterpret_cast<void*>(ExitHook{exitHook}),
+                       &records);
+    if (options == nullptr) _exit(1);
+    return createWithOptions(options, records);
 }
 
 void requireVm() {
@@ -609,6 +640,54 @@ void logAndCaptureScenario() {
     checkEqual(joinedChunks(), "[err1\n]", "System.err through the pipe");
 }
 
+// Two blanks in a configured option text make no empty option, which HotSpot
+// would refuse ("Unrecognized option: ").
+void emptyOptionsScenario() {
+    std::string text = "\"" + classPathOption() + "\" -Xmx64m  -Dkestrel.a=1  -Dkestrel.b=2 \"\"";
+    check(createVmFromOptionText(text) == JNI_OK, "creation with two blanks between options");
+    checkEqual(vmOutput, "", "VM output");
+    if (jniEnv == nullptr) return;
+    std::string out = workPath("out.log");
+    redirectOut(out);
+    check(runMain(jniEnv, appClass, arguments({"property", "kestrel.a"})), "first property");
+    check(runMain(jniEnv, appClass, arguments({"property", "kestrel.b"})), "second property");
+    checkEqual(readFile(out), "1\n2\n", "properties read by Java");
+}
+
+// A log file that the VM opens itself (-Xlog:...:file=) is written through
+// the stream the VM names; what it sends to its standard output stays a
+// diagnostic.
+void logFileScenario() {
+    std::string gcLog = workPath("gc.log");
+    if (createVm({"-Xlog:gc:file=" + gcLog, "-Xlog:gc+init=info:stdout"}) != JNI_OK) _exit(1);
+    check(runMain(jniEnv, appClass, arguments({"gc"})), "main");
+    std::string logged = readFile(gcLog);
+    check(logged.find("Pause Full (System.gc())") != std::string::npos, "gc.log holds the collection: " + logged);
+    std::lock_guard<std::mutex> hold(vmOutputLock);
+    check(vmOutput.find("[gc,init]") != std::string::npos, "standard output's log lines as diagnostics: " + vmOutput);
+    check(vmOutput.find("Pause Full") == std::string::npos, "the log file's lines only in the log file");
+}
+
+// Java 11 and later fix the directory of relative names (user.dir) when the
+// VM is created: main must run in that directory, or java.io.File and
+// java.nio disagree about a relative name.
+void relativeNameScenario(bool sameDirectory) {
+    std::string creation = workPath("creation");
+    std::string running = workPath("running");
+    std::filesystem::create_directories(creation);
+    std::filesystem::create_directories(running);
+    writeFile(running + "/m", "only here");
+    check(chdir((sameDirectory ? running : creation).c_str()) == 0, "directory of creation");
+    requireVm();
+    check(chdir(running.c_str()) == 0, "directory of main");
+    std::string out = workPath("out.log");
+    redirectOut(out);
+    check(runMain(jniEnv, appClass, arguments({"relative-name", "m"})), "main");
+    std::string agreeing = "true " + running + "/m true\n";
+    if (sameDirectory) checkEqual(readFile(out), agreeing, "File, getAbsolutePath and Files");
+    else checkEqual(readFile(out), "true " + creation + "/m false\n", "File, getAbsolutePath and Files");
+}
+
 void loadMessages() {
     const std::pair<int, const char*> texts[] = {
         {attachThreadMessage, "Unable to attach thread to the JVM."},
@@ -649,6 +728,10 @@ int main(int argc, char** argv) {
         {"pipe", pipeScenario},
         {"both-captured", bothCapturedScenario},
         {"log-and-capture", logAndCaptureScenario},
+        {"empty-options", emptyOptionsScenario},
+        {"log-file", logFileScenario},
+        {"relative-name-one-directory", [] { relativeNameScenario(true); }},
+        {"relative-name-two-directories", [] { relativeNameScenario(false); }},
     };
     auto scenario = argc == 5 ? scenarios.find(argv[4]) : scenarios.end();
     if (scenario == scenarios.end()) {

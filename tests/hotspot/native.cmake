@@ -23,7 +23,8 @@ if(EXISTS ${hotspotLibjvm} AND KESTREL_JAVAC)
                    stopper-thread attach-versions request-exit
                    request-exit-while-serving stop-call-while-serving abort no-vm system-property property-failures arguments
                    local-references shared-log missing-directory pipe
-                   both-captured log-and-capture)
+                   both-captured log-and-capture empty-options log-file
+                   relative-name-one-directory relative-name-two-directories)
     add_test(NAME hotspot.${scenario}
              COMMAND kestrel_hotspot_contract ${hotspotLibjvm} ${hotspotDir}/classes ${hotspotDir}/work/${scenario}
                      ${scenario})

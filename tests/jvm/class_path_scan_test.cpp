@@ -52,7 +52,7 @@ protected:
     ClassPath() : classPath_(&launcherConfig.classPath, ""), jvmOptions_(&launcherConfig.jvmOptions, "") {
         GetCurrentDirectoryA(sizeof savedDirectory_, savedDirectory_);
         SetCurrentDirectoryA(tree_.root().c_str());
-        registryJavaHome[0] = '\0';
+        chosenJavaHome[0] = '\0';
     }
     ~ClassPath() override {
         SetCurrentDirectoryA(savedDirectory_);
@@ -63,11 +63,12 @@ protected:
 
     // The option string that buildClassPathOption leaves, or "(failed)".
     // extractedFiles: the entries at the end that extraction vouches for.
-    std::string build(const std::string& options, const std::string& classPath, int extractedFiles = 0) {
+    std::string build(const std::string& options, const std::string& classPath, int extractedFiles = 0,
+                      bool absoluteEntries = false) {
         jvmOptions_.set(options);
         classPath_.set(classPath);
         launcherConfig.classPathExtractedFiles = extractedFiles;
-        if (!buildClassPathOption()) return "(failed)";
+        if (!buildClassPathOption(absoluteEntries)) return "(failed)";
         return launcherConfig.jvmOptions;
     }
 
@@ -103,6 +104,21 @@ TEST_F(ClassPath, EntriesAreKeptAsWrittenWithoutScanningFiles) {
     // The full path of a directory is scanned with the full path.
     tree_.file("full\\f.jar");
     EXPECT_EQ(build("", tree_.path("full")), option(tree_.path("full") + ";" + tree_.path("full\\f.jar")));
+}
+
+// For a VM created in another directory, relative entries are given in full,
+// scanned or not, as they resolve here; full paths and references stay.
+TEST_F(ClassPath, RelativeEntriesAreGivenInFullForAVmCreatedElsewhere) {
+    tree_.file("lib\\a.jar");
+    tree_.file("app.jar");
+    fixtures::setEnvironment("APPDIR", "C:\\app");
+    std::string root = tree_.root();
+    EXPECT_EQ(build("-Xmx1m", "lib;app.jar;missing.jar;C:\\full\\b.jar;\\rooted.jar;%APPDIR%\\c.jar", 0, true),
+              "-Xmx1m" + option(root + "\\lib;" + root + "\\lib\\a.jar;" + root + "\\app.jar;" + root +
+                                "\\missing.jar;C:\\full\\b.jar;\\rooted.jar;C:\\app\\c.jar"));
+    // The carried files that extraction vouches for, too.
+    EXPECT_EQ(build("", "x.jar", 1, true), option(root + "\\x.jar"));
+    fixtures::setEnvironment("APPDIR", "");
 }
 
 TEST_F(ClassPath, OptionSplitsIntoOneClassPathOption) {
@@ -151,7 +167,7 @@ TEST_F(ClassPath, EmptyDirectoryAddsOnlyItself) {
 TEST_F(ClassPath, ReferencesAreExpandedNotScanned) {
     tree_.file("lib\\a.jar");
     fixtures::setEnvironment("APPDIR", "\"" + tree_.root() + "\"");
-    snprintf(registryJavaHome, sizeof registryJavaHome, "%s", "C:\\Java\\jre6");
+    snprintf(chosenJavaHome, sizeof chosenJavaHome, "%s", "C:\\Java\\jre6");
     fixtures::setEnvironment("JAVA_HOME", "C:\\elsewhere");
     EXPECT_EQ(build("-Dapp=%APPDIR%", "%APPDIR%\\lib;%JAVA_HOME%\\lib\\tools.jar"),
               "-Dapp=" + tree_.root() + option(tree_.root() + "\\lib;C:\\Java\\jre6\\lib\\tools.jar"));
@@ -161,7 +177,7 @@ TEST_F(ClassPath, ReferencesAreExpandedNotScanned) {
     EXPECT_EQ(build("-Dpct=50%", "%APPDIR%\\a.jar"), "-Dpct=50APPDIR\\a.jar\"");
     fixtures::setEnvironment("APPDIR", "");
     fixtures::setEnvironment("JAVA_HOME", "");
-    registryJavaHome[0] = '\0';
+    chosenJavaHome[0] = '\0';
 }
 
 // Each entry costs one query of the file system, whose answer decides

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/launcher_config.h"
 #include "jvm/runtime_discovery.h"
@@ -10,6 +11,7 @@
 #include "service/service_state.h"
 #include "tests/jvm/discovery_fixtures.h"
 #include "tests/jvm/java_registry.h"
+#include "tests/probe/window_probe.h"
 #include "ui/report.h"
 
 namespace {
@@ -27,14 +29,12 @@ protected:
         : order_(&launcherConfig.jreSearchOrder, "012345"), jvmPaths_(&launcherConfig.jvmPaths, ""),
           savedMinimum_(launcherConfig.requiredJavaVersionValue) {
         launcherConfig.requiredJavaVersionValue = 0x00010006;
-        jdkSubPath = nullptr;
-        registryJavaHome[0] = '\0';
+        chosenJavaHome[0] = '\0';
         fixtures::setEnvironment("JAVA_HOME", "");
     }
     ~Discovery() override {
         launcherConfig.requiredJavaVersionValue = savedMinimum_;
-        jdkSubPath = nullptr;
-        registryJavaHome[0] = '\0';
+        chosenJavaHome[0] = '\0';
     }
 
     // The path that findJvmLibrary chose, or "(none)".
@@ -109,7 +109,7 @@ TEST_F(Discovery, RegisteredRuntimeFoundThroughRuntimeLib) {
     registry_.setCurrentVersion(javaSoftRuntime, "1.6");
     registry_.addVersion(javaSoftRuntime, "1.6", tree_.path("jre6").c_str(), library.c_str());
     EXPECT_EQ(find("1"), library);
-    EXPECT_STREQ(registryJavaHome, tree_.path("jre6").c_str());
+    EXPECT_STREQ(chosenJavaHome, tree_.path("jre6").c_str());
 }
 
 TEST_F(Discovery, EveryRuntimeKeyIsSearched) {
@@ -131,13 +131,23 @@ TEST_F(Discovery, CurrentVersionIsTriedFirst) {
 }
 
 TEST_F(Discovery, CurrentVersionIsTriedAgainInTheEnumeration) {
-    // Nothing is found; the Java home left behind is that of the last version
-    // tried, which is the current one met again after 1.6.
+    // Nothing is found: the diagnostics show the current version 1.7 first
+    // and met again after 1.6; no Java home is left behind.
+    std::string diagnostics = tree_.path("diagnose.txt");
+    fixtures::setEnvironment("KESTREL_DIAGNOSE", diagnostics);
     registry_.addVersion(javaSoftRuntime, "1.6", tree_.path("jre6").c_str(), nullptr);
     registry_.addVersion(javaSoftRuntime, "1.7", tree_.path("jre7").c_str(), nullptr);
     registry_.setCurrentVersion(javaSoftRuntime, "1.7");
     EXPECT_EQ(find("1"), "(none)");
-    EXPECT_STREQ(registryJavaHome, tree_.path("jre7").c_str());
+    fixtures::setEnvironment("KESTREL_DIAGNOSE", "");
+    EXPECT_STREQ(chosenJavaHome, "");
+    std::string text = probe::readFile(diagnostics);
+    std::vector<size_t> versions;
+    for (const char* version : {"version \"1.7\"", "version \"1.6\"", "version \"1.7\""})
+        versions.push_back(text.find(version, versions.empty() ? 0 : versions.back() + 1));
+    EXPECT_LT(versions[0], versions[1]) << text;
+    EXPECT_LT(versions[1], versions[2]) << text;
+    EXPECT_NE(versions[2], std::string::npos) << text;
 }
 
 TEST_F(Discovery, FailingCurrentVersionFallsBackToTheEnumeration) {
@@ -221,20 +231,18 @@ TEST_F(Discovery, DevelopmentKitsTryClientBeforeJrockit) {
     registry_.addVersion(javaSoftKit, "1.6", tree_.path("jdk").c_str(), nullptr);
     registry_.addVersion(jrockitKit, "1.6", tree_.path("jrockit").c_str(), nullptr);
     EXPECT_EQ(find("2"), client);
-    EXPECT_STREQ(jdkSubPath, "jre\\bin\\client\\jvm.dll");
     DeleteFileA(client.c_str());
     EXPECT_EQ(find("2"), jrockit);
-    EXPECT_STREQ(jdkSubPath, "jre\\bin\\jrockit\\jvm.dll");
 }
 
-TEST_F(Discovery, RegisteredRuntimeUsesOnlyASubPathLeftByAnEarlierStrategy) {
-    std::string library = tree_.file("jre6\\jre\\bin\\jrockit\\jvm.dll");
+// The registered runtimes have no sub-path of their own to try below a Java
+// home, and take none from a development-kit strategy that ran before them:
+// a strategy finds the same whatever ran first.
+TEST_F(Discovery, RegisteredRuntimeFindsTheSameWhicheverStrategiesRanBefore) {
+    tree_.file("jre6\\jre\\bin\\jrockit\\jvm.dll");
     tree_.file("jre6\\jre\\bin\\client\\jvm.dll");
     registry_.addVersion(javaSoftRuntime, "1.6", tree_.path("jre6").c_str(), nullptr);
-    // Alone, the registered runtime has no sub-path to try.
-    EXPECT_EQ(find("1"), "(none)");
-    // After the development kits (which found nothing) it uses the last one they set.
-    EXPECT_EQ(find("21"), library);
+    for (const char* order : {"1", "21", "41", "31"}) EXPECT_EQ(find(order), "(none)") << order;
 }
 
 TEST_F(Discovery, JavaHomeEnvironmentIsShownThenTested) {
@@ -275,22 +283,37 @@ TEST_F(Discovery, UnsetOrOverlongJavaHomeIsSkippedSilently) {
     }
 }
 
-TEST_F(Discovery, RegistryJavaHomeStaysFromTheLastVersionThatPassed) {
-    std::string library = tree_.file("env\\jre\\bin\\client\\jvm.dll");
+// %JAVA_HOME% names the runtime the search chose, whichever strategy found
+// it; a registry version that passed the version test but lost leaves
+// nothing behind, and a search that finds nothing leaves no home at all.
+TEST_F(Discovery, ChosenJavaHomeIsTheWinningRuntimes) {
+    std::string environmentLibrary = tree_.file("env\\jre\\bin\\client\\jvm.dll");
+    std::string explicitLibrary = tree_.file("explicit\\bin\\server\\jvm.dll");
+    std::string registryLibrary = tree_.file("jre7\\bin\\client\\jvm.dll");
     registry_.addVersion(javaSoftRuntime, "1.6", tree_.path("jre6").c_str(), nullptr);
-    registry_.addVersion(javaSoftRuntime, "2.0", tree_.path("jre20").c_str(), nullptr);
-    registry_.addVersion(ibmRuntime, "1.5.0", tree_.path("ibm5").c_str(), nullptr);
-    fixtures::setEnvironment("JAVA_HOME", tree_.path("env"));
-    // The information goes to the (absent) event log instead of a box.
+    registry_.addVersion(ibmRuntime, "1.7", tree_.path("jre7").c_str(), registryLibrary.c_str());
+    fixtures::setEnvironment("JAVA_HOME", "\"" + tree_.path("env") + "\"");
+    struct Case {
+        const char* order;
+        const char* paths;
+        std::string library;
+        std::string home;
+    };
+    const Case cases[] = {
+        {"51", "", environmentLibrary, tree_.path("env")},
+        {"01", explicitLibrary.c_str(), explicitLibrary, tree_.path("explicit")},
+        {"1", "", registryLibrary, tree_.path("jre7")},
+        {"0", "", "(none)", ""},
+    };
+    // The information of strategy 5 goes to the (absent) event log instead of a box.
     serviceMode = true;
-    EXPECT_EQ(find("15"), library);
+    for (const Case& c : cases) {
+        strcpy(chosenJavaHome, "left over");
+        jvmPaths_.set(c.paths);
+        EXPECT_EQ(find(c.order), c.library) << c.order;
+        EXPECT_STREQ(chosenJavaHome, c.home.c_str()) << c.order;
+    }
     serviceMode = false;
-    EXPECT_STREQ(registryJavaHome, tree_.path("jre6").c_str());
-
-    // A passing version without "JavaHome" leaves it empty.
-    registry_.addVersion(jrockitRuntime, "1.7", nullptr, nullptr);
-    EXPECT_EQ(find("1"), "(none)");
-    EXPECT_STREQ(registryJavaHome, "");
 }
 
 TEST_F(Discovery, EachProcessReadsItsOwnRegistryView) {
@@ -300,7 +323,7 @@ TEST_F(Discovery, EachProcessReadsItsOwnRegistryView) {
         JavaRegistry other(fixtures::otherRegistryView());
         other.addVersion(javaSoftRuntime, "1.6", tree_.path("jre6").c_str(), library.c_str());
         EXPECT_EQ(find("1"), "(none)");
-        EXPECT_STREQ(registryJavaHome, "");
+        EXPECT_STREQ(chosenJavaHome, "");
     }
     registry_.addVersion(javaSoftRuntime, "1.6", tree_.path("jre6").c_str(), library.c_str());
     EXPECT_EQ(find("1"), library);
@@ -313,14 +336,14 @@ TEST_F(Discovery, OverlongAndMistypedRegistryValuesAreNoMatch) {
     registry_.setCurrentVersion(javaSoftRuntime, std::string(300, '1'));
     registry_.addVersion(javaSoftRuntime, "1.6", longHome.c_str(), longLib.c_str());
     EXPECT_EQ(find("1"), "(none)");
-    EXPECT_STREQ(registryJavaHome, "");
+    EXPECT_STREQ(chosenJavaHome, "");
 
     DWORD number = 7;
     registry_.setValue(javaSoftRuntime, "1.6", "RuntimeLib", REG_DWORD, &number, sizeof number);
     registry_.setValue(javaSoftRuntime, "1.6", "JavaHome", REG_BINARY, tree_.root().c_str(),
                        static_cast<DWORD>(tree_.root().size()));
     EXPECT_EQ(find("1"), "(none)");
-    EXPECT_STREQ(registryJavaHome, "");
+    EXPECT_STREQ(chosenJavaHome, "");
 
     // REG_EXPAND_SZ is read as it stands.
     registry_.setString(javaSoftRuntime, "1.6", "RuntimeLib", library, REG_EXPAND_SZ);
@@ -333,7 +356,7 @@ TEST_F(Discovery, CandidatesTooLongForTheResultAreNoMatch) {
     registry_.addVersion(javaSoftRuntime, "1.6", home.c_str(), nullptr);
     jvmPaths_.set(std::string(1000, 'p'));
     EXPECT_EQ(find("0123"), "(none)");
-    EXPECT_STREQ(registryJavaHome, home.c_str());
+    EXPECT_STREQ(chosenJavaHome, "");
 }
 
 TEST(ReadRegistryString, Results) {

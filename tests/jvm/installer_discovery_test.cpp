@@ -40,7 +40,7 @@ protected:
           savedMinimum_(launcherConfig.requiredJavaVersionValue), savedMaximum_(launcherConfig.maximumJavaVersionValue) {
         launcherConfig.requiredJavaVersionValue = 0x00010008;
         launcherConfig.maximumJavaVersionValue = 0;
-        registryJavaHome[0] = '\0';
+        chosenJavaHome[0] = '\0';
         fixtures::setEnvironment("JAVA_HOME", "");
         fixtures::setEnvironment("KESTREL_DIAGNOSE", "");
     }
@@ -48,7 +48,7 @@ protected:
         launcherConfig.requiredJavaVersionValue = savedMinimum_;
         launcherConfig.maximumJavaVersionValue = savedMaximum_;
         fixtures::setEnvironment("KESTREL_DIAGNOSE", "");
-        registryJavaHome[0] = '\0';
+        chosenJavaHome[0] = '\0';
     }
 
     std::string find(const std::string& order) {
@@ -114,7 +114,7 @@ TEST_F(InstallerDiscovery, EachInstallerIsFoundByItsStrategy) {
         if (strcmp(c.value, "Path") == 0) registerMsi(c.root, c.key, home);
         else registry_.setString(c.root, c.key, c.value, home);
         EXPECT_EQ(find(std::string(1, c.strategy)), library) << c.key;
-        EXPECT_STREQ(registryJavaHome, strcmp(c.value, "Path") == 0 ? (home + "\\").c_str() : home.c_str()) << c.key;
+        EXPECT_STREQ(chosenJavaHome, strcmp(c.value, "Path") == 0 ? (home + "\\").c_str() : home.c_str()) << c.key;
         EXPECT_EQ(find(c.strategy == '6' ? "71234" : "61234"), "(none)") << c.key << " found by another strategy";
     }
 }
@@ -230,7 +230,7 @@ TEST_F(InstallerDiscovery, BundledRuntimeWinsWhenOrderedFirst) {
                   FALSE);
         CopyFileA((tree_.path("jdk21") + "\\release").c_str(), (home + "\\release").c_str(), FALSE);
         EXPECT_EQ(find("87"), home + "\\bin\\server\\jvm.dll") << name;
-        EXPECT_STREQ(registryJavaHome, home.c_str());
+        EXPECT_STREQ(chosenJavaHome, home.c_str());
         EXPECT_EQ(find("78"), registered) << name;
     }
 }

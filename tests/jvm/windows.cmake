@@ -16,7 +16,8 @@ string(REPLACE "/" "\\\\" loopTreeWindows "Z:${loopTree}")
 add_executable(kestrel_discovery_tests
   ${discoveryTestDir}/discovery_registry_test.cpp
   ${discoveryTestDir}/class_path_scan_test.cpp
-  ${discoveryTestDir}/installer_discovery_test.cpp)
+  ${discoveryTestDir}/installer_discovery_test.cpp
+  ${discoveryTestDir}/working_directory_test.cpp)
 target_link_libraries(kestrel_discovery_tests PRIVATE kestrel_jvm kestrel_probe gtest_main)
 target_link_options(kestrel_discovery_tests PRIVATE -static)
 target_compile_definitions(kestrel_discovery_tests PRIVATE "KESTREL_LOOP_TREE=\"${loopTreeWindows}\""

@@ -30,7 +30,7 @@ const char* tableLookup(const char* name) {
 }
 
 std::string expand(const char* text, VariableLookup lookup = tableLookup) {
-    char* expanded = expandVariables(text, registryJavaHome, lookup);
+    char* expanded = expandVariables(text, chosenJavaHome, lookup);
     EXPECT_NE(expanded, nullptr);
     std::string result = expanded != nullptr ? expanded : "";
     free(expanded);
@@ -38,8 +38,8 @@ std::string expand(const char* text, VariableLookup lookup = tableLookup) {
 }
 
 struct ExpandVariables : testing::Test {
-    void SetUp() override { snprintf(registryJavaHome, sizeof registryJavaHome, "%s", "C:\\Java\\jre6"); }
-    void TearDown() override { registryJavaHome[0] = '\0'; }
+    void SetUp() override { snprintf(chosenJavaHome, sizeof chosenJavaHome, "%s", "C:\\Java\\jre6"); }
+    void TearDown() override { chosenJavaHome[0] = '\0'; }
 };
 
 TEST_F(ExpandVariables, Table) {
@@ -80,7 +80,7 @@ TEST_F(ExpandVariables, Table) {
 }
 
 TEST_F(ExpandVariables, JavaHomeWithoutRegistryVersionIsEmpty) {
-    registryJavaHome[0] = '\0';
+    chosenJavaHome[0] = '\0';
     EXPECT_EQ(expand("%JAVA_HOME%\\lib\\tools.jar"), "\\lib\\tools.jar");
 }
 
@@ -91,7 +91,7 @@ TEST_F(ExpandVariables, NullTextGivesEmptyText) {
 TEST_F(ExpandVariables, StartupEnvironmentIsTheDefault) {
     setenv("KESTREL_EXPAND_TEST", "\"quoted value\"", 1);
     setenv("JAVA_HOME", "/not/the/registry", 1);
-    char* expanded = expandVariables("%KESTREL_EXPAND_TEST%|%JAVA_HOME%", registryJavaHome);
+    char* expanded = expandVariables("%KESTREL_EXPAND_TEST%|%JAVA_HOME%", chosenJavaHome);
     ASSERT_NE(expanded, nullptr);
     EXPECT_STREQ(expanded, "quoted value|C:\\Java\\jre6");
     free(expanded);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "jvm/java_version.h"
 #include "jvm/runtime_discovery.h"
 
 namespace {
@@ -103,11 +104,11 @@ TEST(VersionTest, ComparesFeatureNumbers) {
         {"abc", 0x00010006, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(versionPasses(c.name, c.minimum), c.passes) << (c.name ? c.name : "(null)") << " " << std::hex
-                                                               << c.minimum;
+        EXPECT_EQ(javaVersionQualifies(c.name, c.minimum, 0), c.passes)
+            << (c.name ? c.name : "(null)") << " " << std::hex << c.minimum;
     }
-    EXPECT_FALSE(versionPasses("21", 0x00010011, 0x00010011));
-    EXPECT_TRUE(versionPasses("17.0.9", 0x00010011, 0x00010011));
+    EXPECT_FALSE(javaVersionQualifies("21", 0x00010011, 0x00010011));
+    EXPECT_TRUE(javaVersionQualifies("17.0.9", 0x00010011, 0x00010011));
 }
 
 } // namespace

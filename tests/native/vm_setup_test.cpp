@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "jvm/library_path.h"
 #include "jvm/vm_options.h"
@@ -50,8 +51,9 @@ TEST(VmOptions, HooksComeBeforeTheConfiguredOptions) {
     char** options = nullptr;
     splitArguments("-Xmx64m \"-Dname=a b\" -Djava.class.path=x", &count, &options, false);
     int hooks[3];
-    JavaVMOption* array = buildVmOptions(count, options, &hooks[0], &hooks[1], &hooks[2]);
-    ASSERT_EQ(count, 3);
+    int records = 0;
+    JavaVMOption* array = buildVmOptions(count, options, &hooks[0], &hooks[1], &hooks[2], &records);
+    ASSERT_EQ(records, 6);
     EXPECT_STREQ(array[0].optionString, "vfprintf");
     EXPECT_EQ(array[0].extraInfo, &hooks[0]);
     EXPECT_STREQ(array[1].optionString, "abort");
@@ -66,10 +68,42 @@ TEST(VmOptions, HooksComeBeforeTheConfiguredOptions) {
     free(options);
     free(array);
 
-    JavaVMOption* onlyHooks = buildVmOptions(0, nullptr, &hooks[0], &hooks[1], &hooks[2]);
+    JavaVMOption* onlyHooks = buildVmOptions(0, nullptr, &hooks[0], &hooks[1], &hooks[2], &records);
+    EXPECT_EQ(records, 3);
     EXPECT_STREQ(onlyHooks[0].optionString, "vfprintf");
     EXPECT_STREQ(onlyHooks[2].optionString, "exit");
     free(onlyHooks);
+}
+
+// Two blanks in a row, or a quoted empty text, split into an empty option,
+// which a VM refuses ("Unrecognized option: "): the VM never sees one.
+TEST(VmOptions, EmptyOptionsAreLeftOut) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"-Da=1  -Db=2", {"-Da=1", "-Db=2"}},
+        {"-Da=1 \"\" -Db=2 ", {"-Da=1", "-Db=2"}},
+        {"   ", {}},
+        {"\"\"", {}},
+    };
+    int hooks[3];
+    for (const Case& c : cases) {
+        int count = 0;
+        char** options = nullptr;
+        splitArguments(c.text, &count, &options, false);
+        int records = 0;
+        JavaVMOption* array = buildVmOptions(count, options, &hooks[0], &hooks[1], &hooks[2], &records);
+        ASSERT_NE(array, nullptr);
+        std::vector<std::string> given;
+        for (int i = 3; i < records; ++i) given.push_back(array[i].optionString);
+        EXPECT_EQ(given, c.options) << c.text;
+        EXPECT_STREQ(array[2].optionString, "exit");
+        for (int i = 0; i < count; ++i) free(options[i]);
+        free(options);
+        free(array);
+    }
 }
 
 } // namespace

@@ -31,7 +31,9 @@ TEST(Properties, DescribeTheLaunchOutsideAServiceWithoutAnArchive) {
     EXPECT_EQ(run::linesStartingWith(launch.log, "kestrel."), expected) << launch.log;
 }
 
-// user.dir is the directory main runs in.
+// user.dir is the directory main runs in, and the VM was created there: a
+// relative name resolves in it (Java 11 and later fix that directory when
+// the VM is created).
 struct DirectoryCase {
     const char* fixture;
     const char* expected; // "launch", "configured" or "own"
@@ -48,6 +50,8 @@ TEST_P(WorkingDirectory, IsUserDir) {
     run::Launch launch = run::launch(e2e::fixturePath(test.fixture), "", launchDirectory);
     EXPECT_EQ(launch.exitCode, 0u);
     EXPECT_EQ(run::linesStartingWith(launch.log, "user.dir="), std::vector<std::string>{"user.dir=" + expected})
+        << launch.log;
+    EXPECT_EQ(run::linesStartingWith(launch.log, "m="), std::vector<std::string>{"m=" + expected + "\\m"})
         << launch.log;
 }
 

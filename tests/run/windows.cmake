@@ -20,7 +20,7 @@ set(runFixtureSettings "allow-multiple-instances=1" "stdout-mode=1" "stderr-mode
     "stdout-file=%KESTREL_RUN_LOG%" "stderr-file=%KESTREL_RUN_LOG%")
 
 # What the reporting classes print: the arguments, the launcher's properties.
-set(reportScript "args" "property user.dir" "properties kestrel.")
+set(reportScript "args" "property user.dir" "absolute-path m" "properties kestrel.")
 
 # Endings.
 kestrel_fixture_launcher(run returns Returns SCRIPT

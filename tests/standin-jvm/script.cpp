@@ -212,6 +212,8 @@ Flow runStep(Thread& thread, const Call& call, const Step& step) {
         bool found;
         std::string value = property(step.rest, &found);
         println(standardOut(), thread, fromUtf8(step.rest + "=" + (found ? value : "null")));
+    } else if (c == "absolute-path") {
+        println(standardOut(), thread, fromUtf8(step.rest + "=" + relativeNameDirectory() + "\\" + step.rest));
     } else if (c == "env") {
         // System.getenv reads the process environment, not the C runtime's copy.
         std::wstring name(step.rest.begin(), step.rest.end());
@@ -301,6 +303,7 @@ const Syntax syntax[] = {
     {"if-arg", 1, true},        {"repeat", 1, true},     {"signal", 1, false},    {"wait", 2, false},
     {"throw", 0, false},        {"return", 0, false},    {"window", 0, false},
     {"load-library", 1, false}, {"close-out", 0, false}, {"close-err", 0, false},
+    {"absolute-path", 1, false},
 };
 
 }  // namespace

@@ -87,6 +87,9 @@ Thread* threadOf(JNIEnv* env, const char* function);
 std::string nextThreadName();
 JavaVM* javaVm();
 std::string property(const std::string& key, bool* found = nullptr);
+// The directory java.io.File resolves relative names against: user.dir as it
+// was when the VM was created (Java 11 and later read it once).
+const std::string& relativeNameDirectory();
 void setProperty(const std::string& key, const std::string& value);
 std::vector<std::pair<std::string, std::string>> propertiesWithPrefix(const std::string& prefix);
 const std::vector<std::wstring>& classPath();

@@ -185,6 +185,8 @@ jint parseOption(const char* text, bool ignoreUnrecognized) {
     return JNI_ERR;
 }
 
+std::string creationDirectory;
+
 void setDefaultProperties() {
     wchar_t buffer[MAX_PATH + 1];
     auto wide = [](const wchar_t* text) {
@@ -204,6 +206,7 @@ void setDefaultProperties() {
     properties["line.separator"] = "\r\n";
     properties["file.encoding"] = "Cp" + std::to_string(GetACP());
     if (GetCurrentDirectoryW(MAX_PATH + 1, buffer)) properties["user.dir"] = wide(buffer);
+    creationDirectory = properties["user.dir"];
     if (GetTempPathW(MAX_PATH + 1, buffer)) properties["java.io.tmpdir"] = wide(buffer);
     HMODULE self = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -448,6 +451,8 @@ std::string nextThreadName() {
 }
 
 JavaVM* javaVm() { return &theVm; }
+
+const std::string& relativeNameDirectory() { return creationDirectory; }
 
 std::string property(const std::string& key, bool* found) {
     AcquireSRWLockShared(&vmLock);

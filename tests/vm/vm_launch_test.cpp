@@ -113,6 +113,22 @@ TEST(VmLaunch, UnknownOptionShowsTheVmsComplaintAsDetails) {
     EXPECT_EQ(launcher.exitCode(), vmFailed);
 }
 
+// A VM on another C runtime than the launcher's: the log file it opened
+// itself fills through that runtime, and its standard output's line, with
+// the same %zu conversions, is a diagnostic shown as details.
+TEST(VmLaunch, LogFileOfTheVmIsWrittenThroughItsOwnCRuntime) {
+    DeleteFileA(KESTREL_VM_UCRT_LOG);
+    e2e::Process launcher(e2e::fixturePath("ucrt_log"), "");
+    e2e::Box dialog = launcher.waitForBox("Error");
+    ASSERT_NE(dialog.handle, nullptr);
+    ASSERT_TRUE(probe::hasControl(dialog.handle, detailsEdit));
+    EXPECT_EQ(probe::controlText(dialog.handle, detailsEdit), "standard output 7|seven\r\n");
+    probe::pressButton(dialog.handle, IDOK);
+    EXPECT_EQ(launcher.exitCode(), vmFailed);
+    EXPECT_EQ(probe::readFile(KESTREL_VM_UCRT_LOG),
+              "[1.005s][info] Using Serial\r\nPause Full 4096K->512K (System.gc())\r\n");
+}
+
 TEST(VmLaunch, OptionArrayHoldsTheHooksThenTheConfiguredOptionsWithTheClassPathLast) {
     Trace trace("options");
     e2e::Process launcher(e2e::fixturePath("options"), "");

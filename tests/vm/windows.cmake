@@ -19,6 +19,15 @@ target_compile_definitions(kestrel_vm_create_only PRIVATE _JNI_IMPLEMENTATION_)
 target_link_libraries(kestrel_vm_create_only PRIVATE kestrel_jni)
 target_link_options(kestrel_vm_create_only PRIVATE -static -Wl,--kill-at)
 
+# A jvm.dll on the universal C runtime that writes a log file of its own
+# through the vfprintf hook, as HotSpot's unified logging does.
+add_library(kestrel_vm_ucrt_log SHARED ${vmDir}/ucrt_log_vm.c)
+set_target_properties(kestrel_vm_ucrt_log PROPERTIES
+  OUTPUT_NAME jvm PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${vmBinary}/ucrt-log)
+target_compile_definitions(kestrel_vm_ucrt_log PRIVATE _JNI_IMPLEMENTATION_ WIN32_LEAN_AND_MEAN)
+target_link_libraries(kestrel_vm_ucrt_log PRIVATE kestrel_jni ucrtbase kernel32 gcc)
+target_link_options(kestrel_vm_ucrt_log PRIVATE -nostdlib -Wl,--kill-at)
+
 set(vmLog "Z:${vmBinary}/path-out.log")
 # The fixtures (kestrel_fixture_launcher): their SETTINGS come last and so
 # may replace the stand-in's.
@@ -26,7 +35,9 @@ kestrel_fixture_launcher(vm no_java NoJava SETTINGS "jvm-paths=" "jre-search-ord
 kestrel_fixture_launcher(vm not_a_dll NotADll SETTINGS "jvm-paths=Z:${vmBinary}/not-a-dll/jvm.dll")
 kestrel_fixture_launcher(vm create_only CreateOnly SETTINGS "jvm-paths=Z:${vmBinary}/create-only/jvm.dll")
 kestrel_fixture_launcher(vm bad_option BadOption SETTINGS "jvm-options=-Xfoo" "stderr-mode=2")
-kestrel_fixture_launcher(vm options Options SETTINGS "jvm-options=-Dfirst=1 -Xmx64m")
+kestrel_fixture_launcher(vm ucrt_log UcrtLog SETTINGS "jvm-paths=Z:${vmBinary}/ucrt-log/jvm.dll"
+  "jvm-options=-Xlog:gc:file=Z:${vmBinary}/ucrt-gc.log" "stderr-mode=2")
+kestrel_fixture_launcher(vm options Options SETTINGS "jvm-options=-Dfirst=1  -Xmx64m")
 kestrel_fixture_launcher(vm no_options NoOptions SETTINGS "jvm-options=" "class-path=")
 kestrel_fixture_launcher(vm path Path SCRIPT "env PATH" SETTINGS "stdout-mode=1" "stdout-file=${vmLog}")
 kestrel_fixture_launcher(vm exit_3 Exit3 SCRIPT "sleep 300" "exit 3"
@@ -90,10 +101,11 @@ target_compile_definitions(kestrel_vm_tests PRIVATE
   KESTREL_E2E_RIG_DIR="${KESTREL_RIG_DIR}"
   KESTREL_VM_STANDIN="Z:${CMAKE_BINARY_DIR}/tests/standin-jvm/jvm.dll"
   KESTREL_VM_LOG="${vmLog}"
+  KESTREL_VM_UCRT_LOG="Z:${vmBinary}/ucrt-gc.log"
   KESTREL_VM_PLANTED_LOG="${plantedLog}"
   KESTREL_VM_BINARY="Z:${vmBinary}")
 get_property(vmFixtures GLOBAL PROPERTY KESTREL_FIXTURES_vm)
-add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_vm_create_only kestrel_standin_jvm kestrel_vm_dependent_runtime)
+add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_vm_create_only kestrel_vm_ucrt_log kestrel_standin_jvm kestrel_vm_dependent_runtime)
 set_target_properties(kestrel_vm_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
 kestrel_wine_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
