@@ -8,6 +8,7 @@
 #include "archive/archive_format.h"
 #include "config/config_values.h"
 #include "tools/wrap/byte_order.h"
+#include "tools/wrap/content_digest.h"
 #include "tools/wrap/file_io.h"
 #include "tools/wrap/pe_image.h"
 #include "tools/wrap/resource_builders.h"
@@ -117,8 +118,8 @@ bool buildArchive(const std::vector<JarFile>& jars, uint64_t archiveSize, std::v
     unsigned char* out = writeArchiveCount(archive->data(), static_cast<int32_t>(jars.size()));
     for (const JarFile& jar : jars) {
         if (!readFileInto(jar.path, content.data(), jar.size, jar.source)) return false;
-        out = writeArchiveEntry(out, jar.entryName.c_str(), jar.lastWriteTime, content.data(),
-                                static_cast<int32_t>(jar.size));
+        uint64_t stored = contentStampedTime(jar.lastWriteTime, content.data(), static_cast<size_t>(jar.size));
+        out = writeArchiveEntry(out, jar.entryName.c_str(), stored, content.data(), static_cast<int32_t>(jar.size));
     }
     return true;
 }
