@@ -49,3 +49,17 @@ else()
   kestrel_wine_not_run(kestrel_wrap_rewrapped_jar_is_extracted)
 endif()
 
+# The Windows kestrel-wrap (built in the 64-bit tree only) with paths that
+# hold é and 日本 or run past 260 characters.
+if(TARGET kestrel-wrap)
+  add_executable(kestrel_wrap_paths_tests ${CMAKE_CURRENT_LIST_DIR}/wrap_paths_test.cpp)
+  target_link_libraries(kestrel_wrap_paths_tests PRIVATE gtest_main)
+  target_link_options(kestrel_wrap_paths_tests PRIVATE -static)
+  target_compile_definitions(kestrel_wrap_paths_tests PRIVATE
+    KESTREL_WRAP_EXE="$<TARGET_FILE:kestrel-wrap>"
+    BARE_EXE="$<TARGET_FILE:kestrel>"
+    FIXTURE_DIR="${wrapFixtures}"
+    WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/wrap-paths")
+  add_dependencies(kestrel_wrap_paths_tests kestrel-wrap kestrel)
+  kestrel_wine_tests(kestrel_wrap_paths_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+endif()
