@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,32 +105,43 @@ std::vector<unsigned char> readFile(const std::string& path, FILETIME* lastWrite
     return bytes;
 }
 
-void appendU32(std::vector<unsigned char>& out, DWORD value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+DWORD readU32(const unsigned char* p) {
+    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
+           static_cast<DWORD>(p[3]) << 24;
 }
 
+uint64_t fileTimeValue(const FILETIME& time) {
+    return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+// Each JAR's name, size and bytes as they are; its time to the second (the
+// fraction carries a digest of the content).
 TEST(WrappedResources, ArchiveHoldsTheJarsByteForByte) {
-    std::vector<unsigned char> expected;
-    appendU32(expected, 2);
-    for (const char* name : {"first.jar", "second.jar"}) {
-        FILETIME time{};
-        std::vector<unsigned char> content = readFile(fixtures + "\\" + name, &time);
-        ASSERT_FALSE(content.empty()) << name;
-        std::string entryName = std::string("\\") + name;
-        expected.insert(expected.end(), entryName.begin(), entryName.end() + 1);
-        appendU32(expected, time.dwLowDateTime);
-        appendU32(expected, time.dwHighDateTime);
-        appendU32(expected, static_cast<DWORD>(content.size()));
-        expected.insert(expected.end(), content.begin(), content.end());
-    }
     Module wrapped(wrappedExe);
     HRSRC found = FindResourceA(wrapped.handle, MAKEINTRESOURCEA(16000), MAKEINTRESOURCEA(10));
     ASSERT_NE(found, nullptr);
     DWORD size = SizeofResource(wrapped.handle, found);
     const unsigned char* data = static_cast<const unsigned char*>(LockResource(LoadResource(wrapped.handle, found)));
     ASSERT_NE(data, nullptr);
-    ASSERT_EQ(size, expected.size());
-    EXPECT_EQ(std::memcmp(data, expected.data(), size), 0);
+    std::vector<unsigned char> archive(data, data + size);
+    size_t offset = 4;
+    EXPECT_EQ(readU32(archive.data()), 2u);
+    for (const char* name : {"first.jar", "second.jar"}) {
+        FILETIME time{};
+        std::vector<unsigned char> content = readFile(fixtures + "\\" + name, &time);
+        ASSERT_FALSE(content.empty()) << name;
+        std::string entryName = std::string("\\") + name;
+        ASSERT_LE(offset + entryName.size() + 1 + 12 + content.size(), archive.size()) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&archive[offset])), entryName);
+        offset += entryName.size() + 1;
+        uint64_t stored = static_cast<uint64_t>(readU32(&archive[offset + 4])) << 32 | readU32(&archive[offset]);
+        EXPECT_EQ(stored / 10000000, fileTimeValue(time) / 10000000) << name;
+        EXPECT_EQ(readU32(&archive[offset + 8]), content.size()) << name;
+        offset += 12;
+        EXPECT_TRUE(std::equal(content.begin(), content.end(), archive.begin() + static_cast<long>(offset))) << name;
+        offset += content.size();
+    }
+    EXPECT_EQ(offset, archive.size());
 }
 
 TEST(WrappedResources, SplashIconVersionAndManifest) {
