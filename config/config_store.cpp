@@ -116,6 +116,7 @@ void loadConfiguration() {
     config.serviceFailureReset = loadInteger(serviceFailureResetId);
     config.serviceDelayedAutoStart = loadBoolean(serviceDelayedAutoStartId);
     config.unicode = loadBoolean(unicodeId);
+    loadText(&config.applicationId, applicationIdId);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

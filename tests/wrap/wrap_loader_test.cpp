@@ -78,8 +78,8 @@ TEST(WrappedResources, ConfigurationAndMessagesLoadAsWritten) {
     Module bare(bareExe);
     ASSERT_NE(wrapped.handle, nullptr) << wrappedExe;
     ASSERT_NE(bare.handle, nullptr) << bareExe;
-    for (UINT id = 1024; id <= 2016; id += 16) {
-        if (id == 1200 || id == 1648) continue;
+    for (UINT id = 1024; id <= 2032; id += 16) {
+        if (id == 1200 || id == 1648 || id == 2032) continue;
         std::string expected = loadString(bare.handle, id);
         for (const ExpectedString& entry : expectedStrings) {
             if (entry.id == id) expected = entry.text;
@@ -87,6 +87,12 @@ TEST(WrappedResources, ConfigurationAndMessagesLoadAsWritten) {
         EXPECT_EQ(loadString(wrapped.handle, id), expected) << "string " << id;
     }
     EXPECT_STREQ(unscrambleHexText(loadString(wrapped.handle, 1200).c_str()), "org.kestrel.wraptest.Main");
+    // Eight hexadecimal digits drawn from the product name tell this
+    // application apart from others with its main class.
+    std::string applicationId = loadString(wrapped.handle, 2032);
+    EXPECT_EQ(applicationId.size(), 8u) << applicationId;
+    EXPECT_EQ(applicationId.find_first_not_of("0123456789abcdef"), std::string::npos) << applicationId;
+    EXPECT_EQ(loadString(bare.handle, 2032), "");
     wchar_t wide[256];
     int length = LoadStringW(wrapped.handle, 1648, wide, 256);
     EXPECT_EQ(std::wstring(wide, static_cast<size_t>(length)),
@@ -199,8 +205,15 @@ TEST(WrappedResources, SplashIconVersionAndManifest) {
 
 // A first instance holds the mutex named by the main class with slashes;
 // the wrapped launcher then shows the configured message and ends.
+// The mutex of a wrapped application is named after its main class and its
+// application id.
+std::string mutexNameOf(const std::string& executable) {
+    Module module(executable);
+    return "org/kestrel/wraptest/Main#" + loadString(module.handle, 2032);
+}
+
 TEST(WrappedLauncher, SecondInstanceShowsTheConfiguredMessage) {
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, "org/kestrel/wraptest/Main");
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, mutexNameOf(wrappedExe).c_str());
     ASSERT_NE(mutex, nullptr);
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(probe::startProcess("\"" + wrappedExe + "\"", nullptr, &process));
@@ -217,7 +230,7 @@ TEST(WrappedLauncher, SecondInstanceShowsTheConfiguredMessage) {
 // Allowed several instances, the launcher ignores the mutex and ends by
 // itself; a message box would keep it running past the wait.
 TEST(WrappedLauncher, MultipleInstancesIgnoreTheMutex) {
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, "org/kestrel/wraptest/Main");
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, mutexNameOf(multipleExe).c_str());
     ASSERT_NE(mutex, nullptr);
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(probe::startProcess("\"" + multipleExe + "\"", nullptr, &process));

@@ -175,6 +175,31 @@ TEST_F(WrapTool, StoredTimeChangesWithTheContentAlone) {
     EXPECT_EQ(storedTime(image), times[0]);
 }
 
+// Applications that share a main class get ids of their own, drawn from the
+// product name unless one is given; an empty one keeps the main class alone.
+TEST_F(WrapTool, ApplicationIdComesFromTheProductNameUnlessGiven) {
+    auto applicationId = [&](const std::string& settings) {
+        EXPECT_TRUE(wrap(std::string(basics) + settings)) << wrapErrorText();
+        PeImage image;
+        std::u16string text;
+        EXPECT_TRUE(parsePeImage(read("app.exe"), "app.exe", &image));
+        if (!readStringTableText(image.resources, 2032, &text)) return std::string("(none)");
+        return std::string(text.begin(), text.end());
+    };
+    std::string orders = applicationId("product-name = Orders\n");
+    std::string billing = applicationId("product-name = Billing\n");
+    EXPECT_EQ(orders.size(), 8u);
+    EXPECT_EQ(orders.find_first_not_of("0123456789abcdef"), std::string::npos) << orders;
+    EXPECT_NE(orders, billing);
+    EXPECT_EQ(applicationId("product-name = Orders\n"), orders);
+    EXPECT_EQ(applicationId(""), applicationId("product-name = app\n")) << "the output's name by default";
+    EXPECT_EQ(applicationId("product-name = Orders\napplication-id = orders-eu\n"), "orders-eu");
+    EXPECT_EQ(applicationId("application-id =\n"), "");
+    std::string text;
+    ASSERT_TRUE(printConfiguration(path("app.exe"), &text)) << wrapErrorText();
+    EXPECT_NE(text.find("application-id = \n"), std::string::npos) << text;
+}
+
 TEST_F(WrapTool, PrintConfigShowsWhatWasPutIn) {
     ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\njar = b.jar\nproduct-name = Demo\nproduct-version = 3.1\n",
                      {{"jvm-options", "-Xmx1g"}}));

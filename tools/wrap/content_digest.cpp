@@ -1,5 +1,7 @@
 #include "tools/wrap/content_digest.h"
 
+#include <cstdio>
+
 namespace {
 
 const uint64_t multiplier1 = 0x9E3779B185EBCA87ull;
@@ -35,4 +37,11 @@ uint64_t contentDigest(const unsigned char* data, size_t size) {
 
 uint64_t contentStampedTime(uint64_t lastWriteTime, const unsigned char* content, size_t size) {
     return lastWriteTime - lastWriteTime % ticksPerSecond + contentDigest(content, size) % ticksPerSecond;
+}
+
+std::string digestText(const std::string& text) {
+    char hex[9];
+    snprintf(hex, sizeof hex, "%08x",
+             static_cast<unsigned>(contentDigest(reinterpret_cast<const unsigned char*>(text.data()), text.size())));
+    return hex;
 }
