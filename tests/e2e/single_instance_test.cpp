@@ -142,7 +142,7 @@ TEST(SingleInstance, OfTwoStartsAtTheSameMomentOnlyOneRuns) {
 }
 
 // An instance of another integrity level, or another user's, holds a mutex
-// this process may not open: it runs all the same.
+// this process may not open: it counts as running all the same.
 TEST(SingleInstance, AnInstanceWhoseMutexCannotBeOpenedCountsAsRunning) {
     SECURITY_DESCRIPTOR nobody;
     InitializeSecurityDescriptor(&nobody, SECURITY_DESCRIPTOR_REVISION);
