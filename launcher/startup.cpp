@@ -71,9 +71,9 @@ bool takeSingleInstanceMutex() {
         name = combined;
     }
     // One call that creates the mutex or opens it: between a look and a
-    // creation another start could slip through. An instance of another
-    // integrity level or user holds a mutex this process may not open; it
-    // runs all the same.
+    // creation another start could slip through. A mutex this process may not
+    // open belongs to an instance of another user or integrity level, which
+    // is running all the same.
     HANDLE mutex = CreateMutexA(nullptr, TRUE, name);
     DWORD error = GetLastError();
     if (mutex != nullptr ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED) {
