@@ -79,10 +79,15 @@ void removeExtractedFiles(DWORD parentId) {
         DWORD tempLength = GetTempPathA(sizeof tempDirectory, tempDirectory);
         if (tempLength == 0 || tempLength >= sizeof tempDirectory) return;
     }
-    char* subdirectoryName = loadConfigString(nullptr, scrambledMainClassId);
+    // The folder is named as extraction named it.
+    char* scrambledMainClass = loadConfigString(nullptr, scrambledMainClassId);
+    char* applicationId = loadConfigString(nullptr, applicationIdId);
+    char folderName[maxExtractDirLength + 1];
     char directory[maxExtractDirLength + 1];
-    bool found = extractionDirectory(location, executable, tempDirectory, subdirectoryName, directory, sizeof directory);
-    free(subdirectoryName);
+    bool found = extractionFolderName(scrambledMainClass, applicationId, folderName, sizeof folderName) &&
+                 extractionDirectory(location, executable, tempDirectory, folderName, directory, sizeof directory);
+    free(scrambledMainClass);
+    free(applicationId);
     if (!found) return;
 
     const unsigned char* data = nullptr;

@@ -61,8 +61,9 @@ bool chooseExtractDir(char* directory, size_t size) {
             return false;
         }
     }
-    if (!extractionDirectory(config.extractLocation, ownDirectory, tempDirectory, config.scrambledMainClass, directory,
-                             size)) {
+    char folderName[maxExtractDirLength + 1];
+    if (!extractionFolderName(config.scrambledMainClass, config.applicationId, folderName, sizeof folderName) ||
+        !extractionDirectory(config.extractLocation, ownDirectory, tempDirectory, folderName, directory, size)) {
         reportSystemError(ERROR_FILENAME_EXCED_RANGE, messageText(fileAccessMessage), config.scrambledMainClass);
         return false;
     }

@@ -27,6 +27,12 @@ bool usesTempDirectory(int location) {
     return location != 0 && location != 1;
 }
 
+bool extractionFolderName(const char* scrambledMainClass, const char* applicationId, char* output,
+                          size_t outputSize) {
+    return joinInto(output, outputSize, maxExtractDirLength, scrambledMainClass, applicationId[0] != '\0' ? "-" : "",
+                    applicationId);
+}
+
 bool extractionDirectory(int location, const char* ownDirectory, const char* tempDirectory,
                          const char* subdirectoryName, char* output, size_t outputSize) {
     if (location == 0) return joinInto(output, outputSize, maxExtractDirLength, ownDirectory, "", "");

@@ -16,6 +16,13 @@ constexpr size_t entryPathSize = maxExtractDirLength + 1 + 256 + 1;
 // files (every value but 0 and 1).
 bool usesTempDirectory(int location);
 
+// The name of the extraction sub-directory: the scrambled main class, and
+// with an application id "SCRAMBLED-ID", so that applications sharing a main
+// class keep their files apart. False when it would be longer than
+// maxExtractDirLength or than outputSize allows.
+bool extractionFolderName(const char* scrambledMainClass, const char* applicationId, char* output,
+                          size_t outputSize);
+
 // The extraction directory for extractLocation: ownDirectory itself for 0, its
 // sub-directory subdirectoryName for 1, and subdirectoryName inside
 // tempDirectory (which ends in a backslash) for any other value. False when

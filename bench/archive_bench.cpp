@@ -121,6 +121,7 @@ int main() {
     launcherConfig.messages[(fileAccessMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileAccessMessage);
     launcherConfig.messages[(fileWriteMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileWriteMessage);
     launcherConfig.extractLocation = 2;
+    replaceConfigText(&launcherConfig.applicationId, "");
 
     // Five entries of 3,707,686 bytes in all, as a typical desktop application carries.
     std::vector<Sample> five = {{"\\KLV.jar", 412345},

@@ -115,6 +115,7 @@ void loadConfiguration() {
     config.serviceFailureReset = loadInteger(serviceFailureResetId);
     config.serviceDelayedAutoStart = loadBoolean(serviceDelayedAutoStartId);
     config.unicode = loadBoolean(unicodeId);
+    loadText(&config.applicationId, applicationIdId);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

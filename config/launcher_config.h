@@ -72,6 +72,9 @@ enum ConfigId : int {
     serviceDelayedAutoStartId = 2000,
     // The executable's manifest asks for the UTF-8 code page.
     unicodeId = 2016,
+    // Tells apart applications that share a main class; empty: the main
+    // class alone names the instance and the extraction folder.
+    applicationIdId = 2032,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -134,6 +137,9 @@ struct LauncherConfig {
     int serviceFailureReset;
     bool serviceDelayedAutoStart;
     bool unicode;
+    // Letters, digits, '.', '-' and '_'; empty for executables prepared
+    // without one.
+    char* applicationId;
 };
 
 extern LauncherConfig launcherConfig;

@@ -4,6 +4,7 @@
 #include "config/launcher_config.h"
 #include "jvm/class_path.h"
 #include "jvm/class_path_search.h"
+#include "jvm/diagnostics_file.h"
 #include "jvm/runtime_discovery.h"
 #include "ui/internal_error.h"
 #include "ui/report.h"
@@ -150,6 +151,13 @@ bool scanDirectory(GrowableString* list, GrowableString* path, ScanLevel* parent
     if (!search.held()) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return true;
+        // A folder this user may not read holds nothing the VM could read
+        // either: it is passed over, as an entry that can't be looked at is,
+        // and named where someone who misses its archives will look.
+        if (error == ERROR_ACCESS_DENIED) {
+            noteSkippedFolder(path->buffer);
+            return true;
+        }
         reportInternalError(InternalError::directorySearch, error);
         return false;
     }

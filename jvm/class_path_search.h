@@ -42,5 +42,7 @@ int countClassPathEntries(const char* classPath);
 // directory, depth-first in the file system's order. A link (junction or
 // symbolic link) is not followed back into a directory the scan is inside,
 // nor to a directory that another link has already led to. Removes one
-// trailing slash of directory in place. A failed search has been reported.
+// trailing slash of directory in place. A folder this user may not read is
+// passed over and named in the diagnostics file; any other failed search has
+// been reported.
 bool appendArchivesInDirectory(GrowableString* list, char* directory);

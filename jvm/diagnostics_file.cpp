@@ -75,3 +75,13 @@ void noteVmOptions(const JavaVMOption* options, int count) {
     }
     fclose(file);
 }
+
+void noteSkippedFolder(const char* folder) {
+    if (diagnosticsPath[0] == '\0') return;
+    FILE* file = fopen(diagnosticsPath, "a");
+    if (file == nullptr) return;
+    fputs("class path: skipped \"", file);
+    fputs(folder, file);
+    fputs("\": access is denied\n", file);
+    fclose(file);
+}

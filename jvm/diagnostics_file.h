@@ -14,3 +14,6 @@ void noteSearchStart();
 void noteCandidate(const CandidateNote& note);
 void noteChosenLibrary(const char* path);
 void noteVmOptions(const JavaVMOption* options, int count);
+// A class-path folder, or one below it, that was passed over since this user
+// may not read it.
+void noteSkippedFolder(const char* folder);

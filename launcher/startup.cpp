@@ -7,6 +7,7 @@
 #include "config/config_store.h"
 #include "config/launcher_config.h"
 #include "ui/report.h"
+#include "util/bounded_format.h"
 #include "util/module_path_win.h"
 #include "util/multibyte_text.h"
 
@@ -48,16 +49,41 @@ void loadConfigurationAndExtract(const char* firstArgument) {
     extractArchive(firstArgument);
 }
 
+namespace {
+
+// Held for outside observers only (an installer waiting until the
+// application has ended looks for the main class's mutex); closed by the
+// system when the process ends.
+HANDLE mainClassMutex = nullptr;
+
+} // namespace
+
 bool takeSingleInstanceMutex() {
     if (launcherConfig.allowMultipleInstances) return true;
-    HANDLE existing = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, launcherConfig.mainClass);
-    if (existing != nullptr) {
+    // Applications that share a main class are told apart by their id; a
+    // name too long for a mutex keeps the main class alone.
+    const char* mainClass = launcherConfig.mainClass;
+    const char* applicationId = launcherConfig.applicationId;
+    char combined[MAX_PATH];
+    const char* name = mainClass;
+    if (applicationId[0] != '\0' &&
+        formatBounded(combined, sizeof combined, "%s#%s", mainClass, applicationId) >= 0) {
+        name = combined;
+    }
+    // One call that creates the mutex or opens it: between a look and a
+    // creation another start could slip through. A mutex this process may not
+    // open belongs to an instance of another user or integrity level, which
+    // is running all the same.
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, name);
+    DWORD error = GetLastError();
+    if (mutex != nullptr ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED) {
         // Closed before the message: while it shows, this process must not
         // keep the name alive for the instance that holds it.
-        CloseHandle(existing);
+        if (mutex != nullptr) CloseHandle(mutex);
         reportError(messageText(alreadyRunningMessage));
         return false;
     }
-    singleInstanceMutex = CreateMutexA(nullptr, TRUE, launcherConfig.mainClass);
+    singleInstanceMutex = mutex;
+    if (applicationId[0] != '\0') mainClassMutex = CreateMutexA(nullptr, FALSE, mainClass);
     return true;
 }

@@ -54,6 +54,7 @@ protected:
         LauncherConfig& config = launcherConfig;
         config.messages[(fileAccessMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileAccessMessage);
         config.messages[(fileWriteMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileWriteMessage);
+        replaceConfigText(&config.applicationId, "");
         replaceConfigText(&config.installSwitch, "-install");
         replaceConfigText(&config.uninstallSwitch, "-uninstall");
         configure(1, "KLV.jar;derby.jar");

@@ -17,6 +17,8 @@ string(REPEAT "4" 10000 hugeMainClassHex)
 # once; SETTINGS may replace that.
 kestrel_fixture_launcher(e2e plain Plain)
 kestrel_fixture_launcher(e2e multi Multi SETTINGS "allow-multiple-instances=1")
+# main runs on for a few seconds: an instance that a second start meets.
+kestrel_fixture_launcher(e2e lingering Lingering SCRIPT "sleep 4000")
 kestrel_fixture_launcher(e2e service_only ServiceOnly SETTINGS "service-name=KestrelE2E" "service-only=1")
 kestrel_fixture_launcher(e2e service_only_unnamed ServiceOnlyUnnamed SETTINGS "service-only=1")
 kestrel_fixture_launcher(e2e ini Ini SETTINGS "ini-file=kestrel-e2e.ini")
@@ -99,6 +101,31 @@ kestrel_wrap_fixture(e2e_unicode_off kestrel ${unicodeDir}/unicode.ini OUTPUT ${
                      FLAGS --unicode=false --jar=${unicodeDir}/unicode-app.jar DEPENDS ${unicodeDir}/unicode-app.jar)
 add_dependencies(e2e_unicode_off e2e_unicode_jars)
 list(APPEND e2eFixtures e2e_unicode_off)
+
+# Two applications wrapped with one main class, as every Spring Boot
+# application starts its loader's, each carrying a JAR of the same name with
+# its own class; each writes what it ran to its own log. The first stays a
+# few seconds, ends through System.exit and deletes what it extracted.
+set(sideDir ${e2eBinary}/side-by-side)
+set(sideClass "${e2eClassPrefix}.SideBySide")
+string(REPLACE "." "/" sideClassPath "${sideClass}")
+foreach(side a b)
+  set(sideScript "standin-class ${sideClassPath}\nout jar-${side}\nproperty kestrel.extract.path\n")
+  set(sideFlags)
+  if(side STREQUAL "a")
+    string(APPEND sideScript "sleep 5000\nexit 0\n")
+    set(sideFlags --delete-extracted-files=1)
+  endif()
+  file(WRITE ${sideDir}/${side}/classes/${sideClassPath}.class "${sideScript}")
+  kestrel_standin_jar(${sideDir}/${side}/side.jar ${sideDir}/${side}/classes)
+  kestrel_wrap_fixture(e2e_side_${side} kestrel "" OUTPUT ${sideDir}/${side}/side-${side}.exe
+    FLAGS --main-class=${sideClass} --jar=${sideDir}/${side}/side.jar "--product-name=Side ${side}"
+          --jvm-paths=${unicodeStandin_JVM} --jre-search-order=0 --stdout-mode=1
+          --stdout-file=Z:${sideDir}/${side}/${side}.log ${sideFlags}
+    DEPENDS ${sideDir}/${side}/side.jar)
+  add_dependencies(e2e_side_${side} kestrel_standin_jvm)
+  list(APPEND e2eFixtures e2e_side_${side})
+endforeach()
 
 # The driver: GoogleTest cases that start the executables above.
 file(GLOB e2eTests CONFIGURE_DEPENDS ${e2eDir}/*_test.cpp)

@@ -23,9 +23,20 @@ HANDLE WINAPI recordingFindFirst(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
     return FindFirstFileA(pattern, found);
 }
 
-HANDLE WINAPI deniedFindFirst(LPCSTR, LPWIN32_FIND_DATAA) {
-    SetLastError(ERROR_ACCESS_DENIED);
+DWORD findFirstError;
+
+HANDLE WINAPI failingFindFirst(LPCSTR, LPWIN32_FIND_DATAA) {
+    SetLastError(findFirstError);
     return INVALID_HANDLE_VALUE;
+}
+
+// A folder named "locked" can't be read, as one without rights for this user.
+HANDLE WINAPI lockedFindFirst(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
+    if (strstr(pattern, "locked\\*.*") != nullptr) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return FindFirstFileA(pattern, found);
 }
 
 BOOL WINAPI deniedFindNext(HANDLE, LPWIN32_FIND_DATAA) {
@@ -244,16 +255,18 @@ TEST_F(ClassPath, FailedSearchIsReportedAndLeavesTheOptionsAlone) {
     tree_.file("later\\c.jar");
     struct Case {
         DirectorySearchCalls calls;
+        DWORD error;
         const char* message;
     };
     const Case cases[] = {
-        {{deniedFindFirst, FindNextFileA}, "Internal error RC000001"},
-        {{FindFirstFileA, deniedFindNext}, "Internal error RC000002"},
+        {{failingFindFirst, FindNextFileA}, ERROR_BAD_NETPATH, "Internal error RC000001"},
+        {{FindFirstFileA, deniedFindNext}, ERROR_ACCESS_DENIED, "Internal error RC000002"},
     };
-    char reason[512] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_ACCESS_DENIED,
-                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reason, sizeof reason, nullptr);
     for (const Case& c : cases) {
+        char reason[512] = "";
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, c.error,
+                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reason, sizeof reason, nullptr);
+        findFirstError = c.error;
         directorySearchCalls = c.calls;
         std::string result;
         auto boxes = fixtures::captureBoxes([&] { result = build("-Xmx1m %APPDIR%", "lib;later"); });
@@ -261,6 +274,20 @@ TEST_F(ClassPath, FailedSearchIsReportedAndLeavesTheOptionsAlone) {
         EXPECT_STREQ(launcherConfig.jvmOptions, "-Xmx1m %APPDIR%");
         EXPECT_EQ(boxes, std::vector<std::string>{std::string(c.message) + "\n\nReason: " + reason});
     }
+}
+
+// A folder this user may not read is passed over, wherever it stands: the
+// VM could not read it either.
+TEST_F(ClassPath, UnreadableFoldersArePassedOver) {
+    tree_.file("lib\\a.jar");
+    tree_.file("lib\\locked\\b.jar");
+    tree_.file("lib\\z\\c.jar");
+    tree_.file("locked\\d.jar");
+    directorySearchCalls.findFirst = lockedFindFirst;
+    std::string result;
+    auto boxes = fixtures::captureBoxes([&] { result = build("", "lib;locked;e.jar"); });
+    EXPECT_EQ(result, option("lib;lib\\a.jar;lib\\z\\c.jar;locked;e.jar"));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(ClassPath, MissingDirectoryAndEmptySearchAreNoErrors) {

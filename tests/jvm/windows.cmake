@@ -36,3 +36,20 @@ kestrel_wine_tests(kestrel_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIM
 add_executable(kestrel_discovery_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/discovery_bench.cpp)
 target_link_libraries(kestrel_discovery_bench PRIVATE kestrel_jvm)
 target_link_options(kestrel_discovery_bench PRIVATE -static)
+
+# A class-path folder with a folder below it that can't be read: the launch
+# passes over it and names it in the diagnostics file.
+set(unreadableTree ${CMAKE_CURRENT_BINARY_DIR}/unreadable-tree)
+set(unreadableClass org.kestrel.jvm.${CMAKE_SYSTEM_PROCESSOR}.Unreadable)
+string(REPLACE "/" "\\\\" unreadableClasses "Z:${CMAKE_BINARY_DIR}/tests/standin-classes/${unreadableClass}")
+string(REPLACE "/" "\\\\" unreadableLib "Z:${unreadableTree}/lib")
+kestrel_fixture_launcher(jvm unreadable Unreadable SCRIPT "property java.class.path"
+  SETTINGS "class-path=${unreadableClasses};${unreadableLib}")
+if(KESTREL_WINE_RUNS)
+  add_test(NAME class_path.UnreadableFolderIsSkipped
+           COMMAND bash ${discoveryTestDir}/unreadable_folder_test.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}
+                   $<TARGET_FILE:jvm_unreadable> ${unreadableTree})
+  set_tests_properties(class_path.UnreadableFolderIsSkipped PROPERTIES TIMEOUT 120)
+else()
+  kestrel_wine_not_run(class_path.UnreadableFolderIsSkipped)
+endif()

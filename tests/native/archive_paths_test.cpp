@@ -37,6 +37,21 @@ TEST(ExtractionDirectory, RefusesMoreThan260Characters) {
     EXPECT_STREQ(small, ".\\ABCDE");
 }
 
+// Applications that share a main class extract into folders of their own;
+// one prepared without an application id uses the folder it always had.
+TEST(ExtractionFolderName, IsTheScrambledMainClassAndTheApplicationId) {
+    char name[maxExtractDirLength + 1];
+    ASSERT_TRUE(extractionFolderName("4A5B", "1f2e3d4c", name, sizeof name));
+    EXPECT_STREQ(name, "4A5B-1f2e3d4c");
+    ASSERT_TRUE(extractionFolderName("4A5B", "", name, sizeof name));
+    EXPECT_STREQ(name, "4A5B");
+    std::string longest(maxExtractDirLength - 9, 'h');
+    ASSERT_TRUE(extractionFolderName(longest.c_str(), "1f2e3d4c", name, sizeof name));
+    EXPECT_EQ(std::string(name), longest + "-1f2e3d4c");
+    longest += "h";
+    EXPECT_FALSE(extractionFolderName(longest.c_str(), "1f2e3d4c", name, sizeof name));
+}
+
 TEST(EntryPath, PutsTwoBackslashesBeforeTheName) {
     char path[entryPathSize];
     ASSERT_TRUE(entryPath(".", "\\KLV.jar", path, sizeof path));

@@ -102,6 +102,14 @@ const ValueCase valueCases[] = {
     {"service-failure-reset", "-5", nullptr, "-5 is out of range (0 to 31536000)"},
     {"service-delayed-auto-start", "later", nullptr, "'later' is not a boolean (use true or false)"},
     {"unicode", "yes", "1", nullptr},
+    {"application-id", "orders-2.x_eu", "orders-2.x_eu", nullptr},
+    {"application-id", "", "", nullptr},
+    {"application-id", "a b", nullptr,
+     "'a b' is not an application id (up to 32 letters, digits, '.', '-' and '_')"},
+    {"application-id", "billing\\eu", nullptr,
+     "'billing\\eu' is not an application id (up to 32 letters, digits, '.', '-' and '_')"},
+    {"application-id", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", nullptr,
+     "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' is not an application id (up to 32 letters, digits, '.', '-' and '_')"},
 };
 
 TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
@@ -122,7 +130,7 @@ TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
 }
 
 TEST(DescriptionKeys, EveryConfigurationAndMessageIdHasOneKey) {
-    for (int id = 1024; id <= 2016; id += 16) {
+    for (int id = 1024; id <= 2032; id += 16) {
         int keys = 0;
         for (const KeyInfo& key : descriptionKeys()) keys += key.id == id ? 1 : 0;
         EXPECT_EQ(keys, 1) << id;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,8 +79,8 @@ TEST(WrappedResources, ConfigurationAndMessagesLoadAsWritten) {
     Module bare(bareExe);
     ASSERT_NE(wrapped.handle, nullptr) << wrappedExe;
     ASSERT_NE(bare.handle, nullptr) << bareExe;
-    for (UINT id = 1024; id <= 2016; id += 16) {
-        if (id == 1200 || id == 1648) continue;
+    for (UINT id = 1024; id <= 2032; id += 16) {
+        if (id == 1200 || id == 1648 || id == 2032) continue;
         std::string expected = loadString(bare.handle, id);
         for (const ExpectedString& entry : expectedStrings) {
             if (entry.id == id) expected = entry.text;
@@ -86,6 +88,12 @@ TEST(WrappedResources, ConfigurationAndMessagesLoadAsWritten) {
         EXPECT_EQ(loadString(wrapped.handle, id), expected) << "string " << id;
     }
     EXPECT_STREQ(unscrambleHexText(loadString(wrapped.handle, 1200).c_str()), "org.kestrel.wraptest.Main");
+    // Eight hexadecimal digits drawn from the product name tell this
+    // application apart from others with its main class.
+    std::string applicationId = loadString(wrapped.handle, 2032);
+    EXPECT_EQ(applicationId.size(), 8u) << applicationId;
+    EXPECT_EQ(applicationId.find_first_not_of("0123456789abcdef"), std::string::npos) << applicationId;
+    EXPECT_EQ(loadString(bare.handle, 2032), "");
     wchar_t wide[256];
     int length = LoadStringW(wrapped.handle, 1648, wide, 256);
     EXPECT_EQ(std::wstring(wide, static_cast<size_t>(length)),
@@ -104,32 +112,43 @@ std::vector<unsigned char> readFile(const std::string& path, FILETIME* lastWrite
     return bytes;
 }
 
-void appendU32(std::vector<unsigned char>& out, DWORD value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+DWORD readU32(const unsigned char* p) {
+    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
+           static_cast<DWORD>(p[3]) << 24;
 }
 
+uint64_t fileTimeValue(const FILETIME& time) {
+    return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+// Each JAR's name, size and bytes as they are; its time to the second (the
+// fraction carries a digest of the content).
 TEST(WrappedResources, ArchiveHoldsTheJarsByteForByte) {
-    std::vector<unsigned char> expected;
-    appendU32(expected, 2);
-    for (const char* name : {"first.jar", "second.jar"}) {
-        FILETIME time{};
-        std::vector<unsigned char> content = readFile(fixtures + "\\" + name, &time);
-        ASSERT_FALSE(content.empty()) << name;
-        std::string entryName = std::string("\\") + name;
-        expected.insert(expected.end(), entryName.begin(), entryName.end() + 1);
-        appendU32(expected, time.dwLowDateTime);
-        appendU32(expected, time.dwHighDateTime);
-        appendU32(expected, static_cast<DWORD>(content.size()));
-        expected.insert(expected.end(), content.begin(), content.end());
-    }
     Module wrapped(wrappedExe);
     HRSRC found = FindResourceA(wrapped.handle, MAKEINTRESOURCEA(16000), MAKEINTRESOURCEA(10));
     ASSERT_NE(found, nullptr);
     DWORD size = SizeofResource(wrapped.handle, found);
     const unsigned char* data = static_cast<const unsigned char*>(LockResource(LoadResource(wrapped.handle, found)));
     ASSERT_NE(data, nullptr);
-    ASSERT_EQ(size, expected.size());
-    EXPECT_EQ(std::memcmp(data, expected.data(), size), 0);
+    std::vector<unsigned char> archive(data, data + size);
+    size_t offset = 4;
+    EXPECT_EQ(readU32(archive.data()), 2u);
+    for (const char* name : {"first.jar", "second.jar"}) {
+        FILETIME time{};
+        std::vector<unsigned char> content = readFile(fixtures + "\\" + name, &time);
+        ASSERT_FALSE(content.empty()) << name;
+        std::string entryName = std::string("\\") + name;
+        ASSERT_LE(offset + entryName.size() + 1 + 12 + content.size(), archive.size()) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&archive[offset])), entryName);
+        offset += entryName.size() + 1;
+        uint64_t stored = static_cast<uint64_t>(readU32(&archive[offset + 4])) << 32 | readU32(&archive[offset]);
+        EXPECT_EQ(stored / 10000000, fileTimeValue(time) / 10000000) << name;
+        EXPECT_EQ(readU32(&archive[offset + 8]), content.size()) << name;
+        offset += 12;
+        EXPECT_TRUE(std::equal(content.begin(), content.end(), archive.begin() + static_cast<long>(offset))) << name;
+        offset += content.size();
+    }
+    EXPECT_EQ(offset, archive.size());
 }
 
 TEST(WrappedResources, SplashIconVersionAndManifest) {
@@ -187,8 +206,15 @@ TEST(WrappedResources, SplashIconVersionAndManifest) {
 
 // A first instance holds the mutex named by the main class with slashes;
 // the wrapped launcher then shows the configured message and ends.
+// The mutex of a wrapped application is named after its main class and its
+// application id.
+std::string mutexNameOf(const std::string& executable) {
+    Module module(executable);
+    return "org/kestrel/wraptest/Main#" + loadString(module.handle, 2032);
+}
+
 TEST(WrappedLauncher, SecondInstanceShowsTheConfiguredMessage) {
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, "org/kestrel/wraptest/Main");
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, mutexNameOf(wrappedExe).c_str());
     ASSERT_NE(mutex, nullptr);
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(probe::startProcess("\"" + wrappedExe + "\"", nullptr, &process));
@@ -205,7 +231,7 @@ TEST(WrappedLauncher, SecondInstanceShowsTheConfiguredMessage) {
 // Allowed several instances, the launcher ignores the mutex and ends by
 // itself; a message box would keep it running past the wait.
 TEST(WrappedLauncher, MultipleInstancesIgnoreTheMutex) {
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, "org/kestrel/wraptest/Main");
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, mutexNameOf(multipleExe).c_str());
     ASSERT_NE(mutex, nullptr);
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(probe::startProcess("\"" + multipleExe + "\"", nullptr, &process));

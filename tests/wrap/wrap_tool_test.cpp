@@ -121,7 +121,8 @@ TEST_F(WrapTool, WrapsConfigurationArchiveAndResources) {
     ASSERT_EQ(nextArchiveEntry(&reader, &entry), ArchiveStep::entry);
     EXPECT_STREQ(entry.name, "\\a.jar");
     EXPECT_EQ(entry.size, 300);
-    EXPECT_EQ(entry.lastWriteTime, 116444736000000000ull + 1700000000ull * 10000000 + 1234560);
+    EXPECT_EQ(entry.lastWriteTime / 10000000, (116444736000000000ull + 1700000000ull * 10000000) / 10000000)
+        << "the file's own time, to the second";
     ASSERT_EQ(nextArchiveEntry(&reader, &entry), ArchiveStep::entry);
     EXPECT_STREQ(entry.name, "\\b.jar");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.content), 17), std::string(17, 'b'));
@@ -138,6 +139,67 @@ TEST_F(WrapTool, SameInputsGiveTheSameBytes) {
     EXPECT_EQ(read("app.exe"), first);
 }
 
+// The stored last-write time of a JAR, as the launcher's up-to-date test reads it.
+uint64_t storedTime(const PeImage& image) {
+    const Resource* archive = findResource(image.resources, rcdataType, 16000);
+    ArchiveReader reader;
+    ArchiveEntry entry;
+    if (archive == nullptr || !openArchive(archive->data.data(), archive->data.size(), &reader) ||
+        nextArchiveEntry(&reader, &entry) != ArchiveStep::entry) {
+        return 0;
+    }
+    return entry.lastWriteTime;
+}
+
+// Reproducible builds give every rebuilt JAR the same time: the stored time
+// still changes with the content, within the same second, and only with it.
+TEST_F(WrapTool, StoredTimeChangesWithTheContentAlone) {
+    const uint64_t second = 116444736000000000ull + 1700000000ull * 10000000;
+    std::vector<uint64_t> times;
+    for (const char* content : {"first build.", "second build", "first build."}) {
+        writeText("a.jar", content);
+        setTime("a.jar", 1700000000, 0);
+        ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\n")) << wrapErrorText();
+        PeImage image;
+        ASSERT_TRUE(parsePeImage(read("app.exe"), "app.exe", &image));
+        times.push_back(storedTime(image));
+        EXPECT_EQ(times.back() / 10000000, second / 10000000) << content;
+    }
+    EXPECT_NE(times[0], times[1]);
+    EXPECT_EQ(times[0], times[2]);
+    // The file's own fraction of a second does not count.
+    setTime("a.jar", 1700000000, 654321);
+    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\n")) << wrapErrorText();
+    PeImage image;
+    ASSERT_TRUE(parsePeImage(read("app.exe"), "app.exe", &image));
+    EXPECT_EQ(storedTime(image), times[0]);
+}
+
+// Applications that share a main class get ids of their own, drawn from the
+// product name unless one is given; an empty one keeps the main class alone.
+TEST_F(WrapTool, ApplicationIdComesFromTheProductNameUnlessGiven) {
+    auto applicationId = [&](const std::string& settings) {
+        EXPECT_TRUE(wrap(std::string(basics) + settings)) << wrapErrorText();
+        PeImage image;
+        std::u16string text;
+        EXPECT_TRUE(parsePeImage(read("app.exe"), "app.exe", &image));
+        if (!readStringTableText(image.resources, 2032, &text)) return std::string("(none)");
+        return std::string(text.begin(), text.end());
+    };
+    std::string orders = applicationId("product-name = Orders\n");
+    std::string billing = applicationId("product-name = Billing\n");
+    EXPECT_EQ(orders.size(), 8u);
+    EXPECT_EQ(orders.find_first_not_of("0123456789abcdef"), std::string::npos) << orders;
+    EXPECT_NE(orders, billing);
+    EXPECT_EQ(applicationId("product-name = Orders\n"), orders);
+    EXPECT_EQ(applicationId(""), applicationId("product-name = app\n")) << "the output's name by default";
+    EXPECT_EQ(applicationId("product-name = Orders\napplication-id = orders-eu\n"), "orders-eu");
+    EXPECT_EQ(applicationId("application-id =\n"), "");
+    std::string text;
+    ASSERT_TRUE(printConfiguration(path("app.exe"), &text)) << wrapErrorText();
+    EXPECT_NE(text.find("application-id = \n"), std::string::npos) << text;
+}
+
 TEST_F(WrapTool, PrintConfigShowsWhatWasPutIn) {
     ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\njar = b.jar\nproduct-name = Demo\nproduct-version = 3.1\n",
                      {{"jvm-options", "-Xmx1g"}}));
@@ -145,9 +207,8 @@ TEST_F(WrapTool, PrintConfigShowsWhatWasPutIn) {
     ASSERT_TRUE(printConfiguration(path("app.exe"), &text)) << wrapErrorText();
     for (const char* line : {"main-class = org.example.Main\n", "jvm-options = -Xmx1g\n", "min-java-version = 0x00010006\n",
                              "product-name = Demo\n", "product-version = 3.1\n", "# JAR files carried (2):\n",
-                             "#   \\a.jar  300 bytes  2023-11-14 22:13:20.1234560 UTC\n",
-                             "#   \\b.jar  17 bytes  2020-09-13 12:26:40.0000000 UTC\n", "# manifest: present\n",
-                             "# architecture: "}) {
+                             "#   \\a.jar  300 bytes  2023-11-14 22:13:20.", "#   \\b.jar  17 bytes  2020-09-13 12:26:40.",
+                             "# manifest: present\n", "# architecture: "}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
     }
 }

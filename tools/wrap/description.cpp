@@ -1,5 +1,6 @@
 #include "tools/wrap/description.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ const std::vector<KeyInfo> keys = {
     {"delete-extracted-files", 1088, K::boolean, 0, 0, "remove the extracted JARs after the application ends"},
     {"allow-multiple-instances", 1392, K::boolean, 0, 0, "let several instances run at once"},
     {"unicode", 2016, K::boolean, 0, 0, "run in the UTF-8 code page, so paths, arguments and texts keep every character (Windows 10 1903 and later)"},
+    {"application-id", 2032, K::applicationId, 0, 0, "tells this application from others with its main class: names its single-instance mutex and extraction folder (default: drawn from product-name; empty: the main class alone)"},
     {"priority", 1520, K::integer, 0, 5, "process priority: 0 realtime, 1 high, 2 above normal, 3 normal, 4 below normal, 5 idle"},
     {"ini-file", 1232, K::text, 0, 0, "name of the optional INI override file"},
     {"stdout-mode", 1408, K::integer, 0, 2, "System.out: 0 as the VM made it, 1 to stdout-file, 2 captured"},
@@ -170,6 +172,21 @@ bool normalizeMessage(const KeyInfo& key, const Setting& setting, std::string* s
     return true;
 }
 
+// The id becomes part of a mutex name and a folder name: nothing that either
+// could take otherwise.
+bool normalizeApplicationId(const Setting& setting, std::string* stored) {
+    const std::string& text = setting.value;
+    bool plain = text.size() <= 32 && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+    });
+    if (!plain) {
+        return fail(setting.origin,
+                    "'" + text + "' is not an application id (up to 32 letters, digits, '.', '-' and '_')");
+    }
+    *stored = text;
+    return true;
+}
+
 bool normalizeMainClass(const Setting& setting, std::string* stored) {
     const std::string& text = setting.value;
     if (text.empty()) return fail(setting.origin, "the main class is empty");
@@ -286,6 +303,8 @@ bool normalizeValue(const KeyInfo& key, const Setting& setting, std::string* sto
         return normalizeMainClass(setting, stored);
     case KeyKind::message:
         return normalizeMessage(key, setting, stored);
+    case KeyKind::applicationId:
+        return normalizeApplicationId(setting, stored);
     default:
         *stored = setting.value;
         return true;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "tools/wrap/text_encoding.h"
 #include "tools/wrap/wrap_error.h"
 
 namespace {
@@ -25,6 +26,48 @@ struct FileCloser {
 bool failWithErrno(const std::string& source, const std::string& what, const std::string& path) {
     return wrapFail(source + ": " + what + " '" + path + "': " + std::strerror(errno));
 }
+
+#ifdef _WIN32
+// Paths are UTF-8 texts; Windows takes them through the wide calls, so every
+// character reaches the file system whatever the system's code page. A path
+// longer than the classic limit is made absolute and given the \\?\ form,
+// which every Windows takes at any length. Empty when path is no valid UTF-8.
+std::wstring systemPath(const std::string& path) {
+    std::u16string wide;
+    if (!utf8ToUtf16(path, &wide)) return L"";
+    std::wstring given(wide.begin(), wide.end());
+    if (given.size() < MAX_PATH - 12 || given.compare(0, 4, L"\\\\?\\") == 0) return given;
+    DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    DWORD length = size == 0 ? 0 : GetFullPathNameW(given.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size) return given;
+    full.resize(length);
+    if (full.compare(0, 4, L"\\\\.\\") == 0) return given;  // a device
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC" + full.substr(1);
+    return L"\\\\?\\" + full;
+}
+
+FILE* openFile(const std::string& path, bool forWriting) {
+    std::wstring name = systemPath(path);
+    if (name.empty()) {
+        errno = EILSEQ;
+        return nullptr;
+    }
+    return _wfopen(name.c_str(), forWriting ? L"wb" : L"rb");
+}
+
+void removeFile(const std::string& path) {
+    DeleteFileW(systemPath(path).c_str());
+}
+#else
+FILE* openFile(const std::string& path, bool forWriting) {
+    return std::fopen(path.c_str(), forWriting ? "wb" : "rb");
+}
+
+void removeFile(const std::string& path) {
+    std::remove(path.c_str());
+}
+#endif
 
 const uint64_t unixEpochAsFiletime = 116444736000000000ull;
 
@@ -41,7 +84,7 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>* bytes, c
 bool statFile(const std::string& path, uint64_t* size, uint64_t* lastWriteTime, const std::string& source) {
 #ifdef _WIN32
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data)) {
         errno = ENOENT;
         return failWithErrno(source, "cannot read", path);
     }
@@ -60,7 +103,7 @@ bool statFile(const std::string& path, uint64_t* size, uint64_t* lastWriteTime, 
 }
 
 bool readFileInto(const std::string& path, unsigned char* out, uint64_t size, const std::string& source) {
-    FileCloser in{std::fopen(path.c_str(), "rb")};
+    FileCloser in{openFile(path, false)};
     if (in.file == nullptr) return failWithErrno(source, "cannot open", path);
     if (size != 0 && std::fread(out, 1, static_cast<size_t>(size), in.file) != size) {
         return failWithErrno(source, "cannot read", path);
@@ -76,7 +119,7 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::pair<co
     unsigned long processId = static_cast<unsigned long>(getpid());
 #endif
     std::string temporary = path + ".tmp" + std::to_string(processId);
-    FILE* out = std::fopen(temporary.c_str(), "wb");
+    FILE* out = openFile(temporary, true);
     if (out == nullptr) return failWithErrno(source, "cannot write", path);
     bool written = true;
     for (const auto& [data, size] : pieces) {
@@ -91,12 +134,12 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::pair<co
         savedErrno = errno;
     }
     if (!written) {
-        std::remove(temporary.c_str());
+        removeFile(temporary);
         errno = savedErrno;
         return failWithErrno(source, "cannot write", path);
     }
 #ifdef _WIN32
-    bool renamed = MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    bool renamed = MoveFileExW(systemPath(temporary).c_str(), systemPath(path).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     if (!renamed) errno = EACCES;
 #else
     chmod(temporary.c_str(), 0755);
@@ -104,7 +147,7 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::pair<co
 #endif
     if (!renamed) {
         savedErrno = errno;
-        std::remove(temporary.c_str());
+        removeFile(temporary);
         errno = savedErrno;
         return failWithErrno(source, "cannot write", path);
     }
@@ -118,10 +161,10 @@ std::string fileNameOf(const std::string& path) {
 
 std::string programDirectory() {
 #ifdef _WIN32
-    char path[32768];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return "";
-    std::string program(path, length);
+    wchar_t path[32768];
+    DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+    if (length == 0 || length >= sizeof path / sizeof path[0]) return "";
+    std::string program = utf16ToUtf8(std::u16string(path, path + length));
 #else
     char path[4096];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path);

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tools/wrap/bare_launcher.h"
 #include "tools/wrap/description.h"
 #include "tools/wrap/file_io.h"
+#include "tools/wrap/text_encoding.h"
 #include "tools/wrap/wrap_error.h"
 #include "tools/wrap/wrap_tool.h"
 
@@ -105,9 +107,7 @@ int wrapCommand(int argc, char** argv) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int runTool(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         printHelp();
         return 0;
@@ -133,3 +133,23 @@ int main(int argc, char** argv) {
     if (status != 0) std::fprintf(stderr, "kestrel-wrap: %s\n", wrapErrorText().c_str());
     return status;
 }
+
+} // namespace
+
+#ifdef _WIN32
+// Windows hands the arguments over in UTF-16: taken so, every character of a
+// path survives whatever the system's code page, and the tool goes on in
+// UTF-8, as its description files are.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < argc; ++i) texts.push_back(utf16ToUtf8(std::u16string(argv[i], argv[i] + wcslen(argv[i]))));
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(&text[0]);
+    pointers.push_back(nullptr);
+    return runTool(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) {
+    return runTool(argc, argv);
+}
+#endif

@@ -8,6 +8,7 @@
 #include "archive/archive_format.h"
 #include "config/config_values.h"
 #include "tools/wrap/byte_order.h"
+#include "tools/wrap/content_digest.h"
 #include "tools/wrap/file_io.h"
 #include "tools/wrap/pe_image.h"
 #include "tools/wrap/resource_builders.h"
@@ -117,8 +118,8 @@ bool buildArchive(const std::vector<JarFile>& jars, uint64_t archiveSize, std::v
     unsigned char* out = writeArchiveCount(archive->data(), static_cast<int32_t>(jars.size()));
     for (const JarFile& jar : jars) {
         if (!readFileInto(jar.path, content.data(), jar.size, jar.source)) return false;
-        out = writeArchiveEntry(out, jar.entryName.c_str(), jar.lastWriteTime, content.data(),
-                                static_cast<int32_t>(jar.size));
+        uint64_t stored = contentStampedTime(jar.lastWriteTime, content.data(), static_cast<size_t>(jar.size));
+        out = writeArchiveEntry(out, jar.entryName.c_str(), stored, content.data(), static_cast<int32_t>(jar.size));
     }
     return true;
 }
@@ -128,6 +129,20 @@ bool putText(ResourceList& list, uint16_t id, const std::string& text, const Ori
     if (!utf8ToUtf16(text, &wide)) return wrapFail(describeOrigin(origin) + ": the text is not valid UTF-8");
     putStringTableText(list, id, wide, language);
     return true;
+}
+
+std::string valueOr(const Description& description, const char* key, const std::string& fallback) {
+    const Setting* setting = settingOf(description, key);
+    return setting != nullptr ? setting->value : fallback;
+}
+
+std::string outputStem(const Description& description) {
+    std::string outputName = fileNameOf(settingOf(description, "output")->value);
+    return outputName.substr(0, outputName.rfind('.'));
+}
+
+std::string productNameOf(const Description& description) {
+    return valueOr(description, "product-name", outputStem(description));
 }
 
 bool putConfiguration(const Description& description, ResourceList& list, uint16_t language) {
@@ -144,6 +159,16 @@ bool putConfiguration(const Description& description, ResourceList& list, uint16
             stored = hex;
         }
         if (!putText(list, static_cast<uint16_t>(key.id), stored, setting->origin, language)) return false;
+    }
+    // Applications that share a main class (every Spring Boot application
+    // starts its loader's) must not share the single-instance mutex and the
+    // extraction folder: by default the product name tells them apart.
+    if (settingOf(description, "application-id") == nullptr) {
+        const KeyInfo& key = *findKey("application-id");
+        Origin origin{"", 0, "product-name"};
+        if (!putText(list, static_cast<uint16_t>(key.id), digestText(productNameOf(description)), origin, language)) {
+            return false;
+        }
     }
     return true;
 }
@@ -195,20 +220,15 @@ bool checkValues(const Description& description) {
     return true;
 }
 
-std::string valueOr(const Description& description, const char* key, const std::string& fallback) {
-    const Setting* setting = settingOf(description, key);
-    return setting != nullptr ? setting->value : fallback;
-}
-
 VersionInfo versionInfoOf(const Description& description) {
     VersionInfo info;
     std::string outputName = fileNameOf(settingOf(description, "output")->value);
-    std::string stem = outputName.substr(0, outputName.rfind('.'));
+    std::string stem = outputStem(description);
     std::string productVersion = valueOr(description, "product-version", "1.0.0.0");
     std::string fileVersion = valueOr(description, "file-version", productVersion);
     parseVersionNumber(productVersion, info.productVersion);
     parseVersionNumber(fileVersion, info.fileVersion);
-    std::string productName = valueOr(description, "product-name", stem);
+    std::string productName = productNameOf(description);
     info.strings = {
         {"CompanyName", valueOr(description, "company", "")},
         {"FileDescription", valueOr(description, "file-description", productName)},
