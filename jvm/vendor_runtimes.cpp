@@ -253,15 +253,6 @@ bool takeBestCandidate(char* result, int capacity) {
     return taken;
 }
 
-// The directory of this executable, with its trailing backslash.
-bool executableDirectory(char* directory, DWORD size) {
-    if (!readExecutablePath(directory, size)) return false;
-    char* slash = lastSeparator(directory, strlen(directory), "\\");
-    if (slash == nullptr) return false;
-    slash[1] = '\0';
-    return true;
-}
-
 bool endsWithBin(const char* directory, size_t length) {
     while (endsWithSeparator(directory, length, "\\")) --length;
     return length >= 4 && _strnicmp(directory + length - 3, "bin", 3) == 0 &&
@@ -285,7 +276,7 @@ bool searchInstallerKeys(char* result, int capacity) {
 bool searchBundledRuntime(char* result, int capacity) {
     candidateCount = 0;
     char directory[MAX_PATH];
-    if (!executableDirectory(directory, sizeof directory)) return false;
+    if (readExecutableFolder(directory, sizeof directory) == nullptr) return false;
     for (const char* name : {"runtime", "jre"}) {
         char home[javaPathCapacity];
         if (joinPath(home, sizeof home, directory, name, PathSeparator::whereMissing))
