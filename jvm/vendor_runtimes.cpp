@@ -110,12 +110,9 @@ void addCandidate(const char* source, const char* home, const char* keyVersion, 
     Candidate& candidate = candidates[candidateCount++];
     strcpy(candidate.source, source);
     strcpy(candidate.home, home);
-    if (!readReleaseVersion(home, candidate.version, sizeof candidate.version)) {
-        candidate.version[0] = '\0';
-        if (strlen(keyVersion) < sizeof candidate.version) strcpy(candidate.version, keyVersion);
-    }
-    candidate.runtimeLib[0] = '\0';
-    if (strlen(runtimeLib) < sizeof candidate.runtimeLib) strcpy(candidate.runtimeLib, runtimeLib);
+    if (!readReleaseVersion(home, candidate.version, sizeof candidate.version))
+        copyText(candidate.version, sizeof candidate.version, keyVersion);
+    copyText(candidate.runtimeLib, sizeof candidate.runtimeLib, runtimeLib);
 }
 
 void readString(HKEY key, const char* name, char* buffer, DWORD size) {
