@@ -1,7 +1,6 @@
 #include "archive/cleanup.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "archive/archive_resource.h"
 #include "archive/cleanup_list.h"
@@ -13,7 +12,6 @@
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
 #include "util/module_path_win.h"
-#include "util/multibyte_text.h"
 
 namespace {
 
@@ -67,11 +65,8 @@ void removeExtractedFiles(DWORD parentId) {
     // Locations 0 and 1 are taken from the executable's directory, whatever
     // directory the parent left current.
     char executable[MAX_PATH];
-    if (!readExecutablePath(executable, sizeof executable)) return;
-    char* separator = lastSeparator(executable, strlen(executable), "\\");
-    if (separator == nullptr) return;
-    *separator = '\0';
-    const char* executableName = separator + 1;
+    const char* executableName = readExecutableFolder(executable, sizeof executable);
+    if (executableName == nullptr) return;
 
     int location = configuredLocation();
     char tempDirectory[MAX_PATH + 1] = "";

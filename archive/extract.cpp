@@ -16,6 +16,7 @@
 #include "util/growable_string.h"
 #include "util/handle_win.h"
 #include "util/module_path_win.h"
+#include "util/text_copy.h"
 
 char* extractDir = nullptr;
 int archiveEntryCount = 0;
@@ -237,10 +238,8 @@ void extractArchiveImage(const unsigned char* data, size_t size) {
 
     char directory[maxExtractDirLength + 1];
     if (!chooseExtractDir(directory, sizeof directory)) return;
-    size_t directorySize = strlen(directory) + 1;
-    extractDir = static_cast<char*>(malloc(directorySize));
+    extractDir = duplicateText(directory);
     if (extractDir == nullptr) return;
-    memcpy(extractDir, directory, directorySize);
     // An existing directory is fine; one that can't be made shows up as the
     // first file that can't be written.
     if (launcherConfig.extractLocation != 0) CreateDirectoryA(extractDir, nullptr);

@@ -3,22 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/text_copy.h"
+
 namespace {
 
-// Joins the parts into output; false when the result is longer than limit
-// characters or does not fit.
-bool joinInto(char* output, size_t outputSize, size_t limit, const char* first, const char* second,
-              const char* third) {
-    size_t length = strlen(first) + strlen(second) + strlen(third);
-    if (length > limit || length >= outputSize) return false;
-    // Plain copies: a printf here would pull a whole formatting engine into
-    // the launcher.
-    size_t firstLength = strlen(first);
-    size_t secondLength = strlen(second);
-    memcpy(output, first, firstLength);
-    memcpy(output + firstLength, second, secondLength);
-    memcpy(output + firstLength + secondLength, third, strlen(third) + 1);
-    return true;
+// Room for a text of at most maxExtractDirLength characters, and never more
+// than outputSize.
+size_t extractDirRoom(size_t outputSize) {
+    return outputSize < maxExtractDirLength + 1 ? outputSize : maxExtractDirLength + 1;
 }
 
 } // namespace
@@ -29,19 +21,20 @@ bool usesTempDirectory(int location) {
 
 bool extractionFolderName(const char* scrambledMainClass, const char* applicationId, char* output,
                           size_t outputSize) {
-    return joinInto(output, outputSize, maxExtractDirLength, scrambledMainClass, applicationId[0] != '\0' ? "-" : "",
-                    applicationId);
+    return joinTexts(output, extractDirRoom(outputSize), scrambledMainClass, applicationId[0] != '\0' ? "-" : "",
+                     applicationId);
 }
 
 bool extractionDirectory(int location, const char* ownDirectory, const char* tempDirectory,
                          const char* subdirectoryName, char* output, size_t outputSize) {
-    if (location == 0) return joinInto(output, outputSize, maxExtractDirLength, ownDirectory, "", "");
-    if (location == 1) return joinInto(output, outputSize, maxExtractDirLength, ownDirectory, "\\", subdirectoryName);
-    return joinInto(output, outputSize, maxExtractDirLength, tempDirectory, subdirectoryName, "");
+    size_t room = extractDirRoom(outputSize);
+    if (location == 0) return copyText(output, room, ownDirectory);
+    if (location == 1) return joinPath(output, room, ownDirectory, subdirectoryName, PathSeparator::always);
+    return joinTexts(output, room, tempDirectory, subdirectoryName, "");
 }
 
 bool entryPath(const char* directory, const char* name, char* output, size_t outputSize) {
-    return joinInto(output, outputSize, outputSize - 1, directory, "\\", name);
+    return joinPath(output, outputSize, directory, name, PathSeparator::always);
 }
 
 char* composeClassPath(const char* configured, const char* extractedList) {

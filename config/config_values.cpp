@@ -7,6 +7,7 @@
 #include "config/launcher_config.h"
 #include "scramble_key.h"
 #include "util/multibyte_text.h"
+#include "util/text_copy.h"
 
 namespace {
 
@@ -101,10 +102,8 @@ void replaceDotsWithSlashes(char* text) {
 }
 
 void replaceConfigText(char** field, const char* value) {
-    size_t size = strlen(value) + 1;
-    char* copy = static_cast<char*>(malloc(size));
+    char* copy = duplicateText(value);
     if (copy == nullptr) return;
-    memcpy(copy, value, size);
     free(*field);
     *field = copy;
 }

@@ -7,12 +7,12 @@
 #include "jvm/runtime_discovery.h"
 #include "util/expand_variables.h"
 #include "util/multibyte_text.h"
+#include "util/text_copy.h"
 
 void createParentDirectories(const char* path) {
     size_t length = strlen(path);
-    char* prefix = static_cast<char*>(malloc(length + 1));
+    char* prefix = duplicateText(path);
     if (prefix == nullptr) return;
-    memcpy(prefix, path, length + 1);
     for (size_t i = 1; i < length; i += characterSize(path + i, length - i)) {
         if (path[i] != '\\') continue;
         prefix[i] = '\0';

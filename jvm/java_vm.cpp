@@ -20,6 +20,7 @@
 #include "ui/failure_report.h"
 #include "ui/report.h"
 #include "util/split_arguments.h"
+#include "util/text_copy.h"
 
 char* jvmLibraryPath = nullptr;
 HMODULE jvmModule = nullptr;
@@ -64,13 +65,6 @@ bool loadJvmLibrary() {
     return true;
 }
 
-char* copyText(const char* text) {
-    size_t size = strlen(text) + 1;
-    char* copy = static_cast<char*>(malloc(size));
-    if (copy != nullptr) memcpy(copy, text, size);
-    return copy;
-}
-
 } // namespace
 
 bool createJavaVm(ProcessEndStep prepareProcessEnd) {
@@ -86,7 +80,7 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
         return false;
     }
     noteChosenLibrary(libraryPath);
-    jvmLibraryPath = copyText(libraryPath);
+    jvmLibraryPath = duplicateText(libraryPath);
     if (jvmLibraryPath == nullptr) return false;
     extendPath();
     if (!loadJvmLibrary()) return false;

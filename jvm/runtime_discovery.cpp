@@ -11,6 +11,7 @@
 #include "ui/report.h"
 #include "util/handle_win.h"
 #include "util/multibyte_text.h"
+#include "util/text_copy.h"
 
 char takenJavaHome[javaPathCapacity];
 bool searchNeedsUtf8OptionTexts = false;
@@ -35,21 +36,6 @@ constexpr char classicSubPath[] = "jre\\bin\\classic\\jvm.dll";
 // Registry names: 256 characters and the terminator.
 constexpr DWORD registryNameCapacity = 257;
 
-// first, a backslash and second into result; false (result empty) when the
-// whole path would not fit, so a cut path never stands for another file.
-bool joinPath(char* result, int capacity, const char* first, const char* second) {
-    size_t firstLength = strlen(first);
-    size_t secondLength = strlen(second);
-    if (firstLength + 1 + secondLength >= static_cast<size_t>(capacity)) {
-        result[0] = '\0';
-        return false;
-    }
-    memcpy(result, first, firstLength);
-    result[firstLength] = '\\';
-    memcpy(result + firstLength + 1, second, secondLength + 1);
-    return true;
-}
-
 } // namespace
 
 int readStringValue(HKEY key, const char* valueName, char* buffer, DWORD bufferSize) {
@@ -69,14 +55,6 @@ int readStringValue(HKEY key, const char* valueName, char* buffer, DWORD bufferS
 
 namespace {
 
-// Copies path into result when it fits.
-bool copyPath(char* result, int capacity, const char* path) {
-    size_t length = strlen(path);
-    if (length >= static_cast<size_t>(capacity)) return false;
-    memcpy(result, path, length + 1);
-    return true;
-}
-
 // Strategy 5: JAVA_HOME with its quotes dropped, shown before it is tested.
 bool searchEnvironment(char* result, int capacity) {
     const char* value = getenv("JAVA_HOME");
@@ -94,7 +72,7 @@ bool searchEnvironment(char* result, int capacity) {
     unsigned machine = peMachineUnknown;
     CandidateVerdict verdict = checkLibrary(candidate, &machine);
     noteSearchCandidate("JAVA_HOME", "", candidate, machine, verdict);
-    if (verdict != candidateTaken || !copyPath(result, capacity, candidate)) return false;
+    if (verdict != candidateTaken || !copyText(result, static_cast<size_t>(capacity), candidate)) return false;
     candidate[length] = '\0';
     memcpy(takenJavaHome, candidate, length + 1);
     return true;
@@ -109,7 +87,7 @@ bool searchExplicitPathsWithHome(char* result, int capacity) {
         char* separator = lastSeparator(bin, strlen(bin), "\\/");
         if (separator != nullptr && _stricmp(separator + 1, "bin") == 0) {
             *separator = '\0';
-            copyPath(takenJavaHome, javaPathCapacity, bin);
+            copyText(takenJavaHome, javaPathCapacity, bin);
         }
     }
     return true;
@@ -148,7 +126,8 @@ bool runStrategy(char digit, char* result, int capacity) {
 CandidateVerdict findRegistryVersionLibrary(const char* keyPath, const char* versionName, char* result, int capacity,
                                             const char* subPath, char* home, unsigned* machine) {
     char versionKey[2 * registryNameCapacity];
-    if (!joinPath(versionKey, sizeof versionKey, keyPath, versionName)) return candidateNoLibrary;
+    if (!joinPath(versionKey, sizeof versionKey, keyPath, versionName, PathSeparator::always))
+        return candidateNoLibrary;
 
     // One opening serves both values; a key that cannot be opened leaves both empty.
     memset(result, 0, static_cast<size_t>(capacity));
@@ -162,7 +141,9 @@ CandidateVerdict findRegistryVersionLibrary(const char* keyPath, const char* ver
     if (home[0] == '\0') return candidateNoLibrary;
 
     const char* relativePath = launcherConfig.jvmPaths;
-    if (relativePath != nullptr && relativePath[0] != '\0' && joinPath(result, capacity, home, relativePath) &&
+    size_t room = static_cast<size_t>(capacity);
+    if (relativePath != nullptr && relativePath[0] != '\0' &&
+        joinPath(result, room, home, relativePath, PathSeparator::always) &&
         checkLibrary(result, machine) == candidateTaken)
         return candidateTaken;
     // The registered runtimes have no sub-path: no further candidate.
@@ -170,7 +151,7 @@ CandidateVerdict findRegistryVersionLibrary(const char* keyPath, const char* ver
         result[0] = '\0';
         return candidateNoLibrary;
     }
-    if (!joinPath(result, capacity, home, subPath)) return candidateNoLibrary;
+    if (!joinPath(result, room, home, subPath, PathSeparator::always)) return candidateNoLibrary;
     return checkLibrary(result, machine);
 }
 
@@ -208,7 +189,7 @@ bool searchExplicitPaths(char* result, int capacity) {
     while (const char* entry = nextToken(paths, ";", &cursor)) {
         // An entry too long for the result is no candidate.
         if (strlen(entry) < static_cast<size_t>(capacity) && takeExplicitLibrary(entry))
-            return copyPath(result, capacity, entry);
+            return copyText(result, static_cast<size_t>(capacity), entry);
     }
     return false;
 }

@@ -13,6 +13,7 @@
 #include "util/handle_win.h"
 #include "util/module_path_win.h"
 #include "util/multibyte_text.h"
+#include "util/text_copy.h"
 
 namespace {
 
@@ -88,23 +89,10 @@ bool subKeyName(HKEY key, DWORD index, char* name) {
     return RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-// first, a backslash (unless first ends in one) and second into out; false
-// when it does not fit.
-bool joinText(char* out, size_t size, const char* first, const char* second) {
-    size_t firstLength = strlen(first);
-    bool separator = firstLength > 0 && !endsWithSeparator(first, firstLength, "\\");
-    size_t secondLength = strlen(second);
-    if (firstLength + (separator ? 1 : 0) + secondLength >= size) return false;
-    memcpy(out, first, firstLength);
-    if (separator) out[firstLength++] = '\\';
-    memcpy(out + firstLength, second, secondLength + 1);
-    return true;
-}
-
 // The JAVA_VERSION of home\release; false without one.
 bool readReleaseVersion(const char* home, char* version, size_t size) {
     char path[javaPathCapacity];
-    if (!joinText(path, sizeof path, home, "release")) return false;
+    if (!joinPath(path, sizeof path, home, "release", PathSeparator::whereMissing)) return false;
     HeldFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.held()) return false;
@@ -122,12 +110,9 @@ void addCandidate(const char* source, const char* home, const char* keyVersion, 
     Candidate& candidate = candidates[candidateCount++];
     strcpy(candidate.source, source);
     strcpy(candidate.home, home);
-    if (!readReleaseVersion(home, candidate.version, sizeof candidate.version)) {
-        candidate.version[0] = '\0';
-        if (strlen(keyVersion) < sizeof candidate.version) strcpy(candidate.version, keyVersion);
-    }
-    candidate.runtimeLib[0] = '\0';
-    if (strlen(runtimeLib) < sizeof candidate.runtimeLib) strcpy(candidate.runtimeLib, runtimeLib);
+    if (!readReleaseVersion(home, candidate.version, sizeof candidate.version))
+        copyText(candidate.version, sizeof candidate.version, keyVersion);
+    copyText(candidate.runtimeLib, sizeof candidate.runtimeLib, runtimeLib);
 }
 
 void readString(HKEY key, const char* name, char* buffer, DWORD size) {
@@ -155,8 +140,9 @@ void collectVersionVmMsi(const char* source, HKEY key, const char* version) {
             char subPath[2 * nameCapacity];
             char where[sourceCapacity];
             HeldKey installerKey;
-            if (!joinText(subPath, sizeof subPath, vm, installer) || !openKey(versionKey.get(), subPath, &installerKey) ||
-                !joinText(where, sizeof where, source, subPath))
+            if (!joinPath(subPath, sizeof subPath, vm, installer, PathSeparator::whereMissing) ||
+                !openKey(versionKey.get(), subPath, &installerKey) ||
+                !joinPath(where, sizeof where, source, subPath, PathSeparator::whereMissing))
                 continue;
             char home[javaPathCapacity];
             readString(installerKey.get(), "Path", home, sizeof home);
@@ -183,8 +169,8 @@ void collectInstallerKey(const RegistryRoot& root, const InstallerKey& installer
     for (DWORD index = 0; subKeyName(key.get(), index, name); ++index) {
         char source[sourceCapacity];
         char keyPath[sourceCapacity];
-        if (!joinText(keyPath, sizeof keyPath, root.name, installer.path) ||
-            !joinText(source, sizeof source, keyPath, name))
+        if (!joinPath(keyPath, sizeof keyPath, root.name, installer.path, PathSeparator::whereMissing) ||
+            !joinPath(source, sizeof source, keyPath, name, PathSeparator::whereMissing))
             continue;
         switch (installer.layout) {
         case KeyLayout::versionHome:
@@ -218,7 +204,8 @@ CandidateVerdict findCandidateLibrary(const Candidate& candidate, char* library,
         if (index < 0) {
             if (candidate.runtimeLib[0] == '\0') continue;
             strcpy(library, candidate.runtimeLib);
-        } else if (!joinText(library, javaPathCapacity, candidate.home, runtimeLibrarySubPaths[index])) {
+        } else if (!joinPath(library, javaPathCapacity, candidate.home, runtimeLibrarySubPaths[index],
+                             PathSeparator::whereMissing)) {
             continue;
         }
         CandidateVerdict found = checkLibrary(library, machine);
@@ -263,15 +250,6 @@ bool takeBestCandidate(char* result, int capacity) {
     return taken;
 }
 
-// The directory of this executable, with its trailing backslash.
-bool executableDirectory(char* directory, DWORD size) {
-    if (!readExecutablePath(directory, size)) return false;
-    char* slash = lastSeparator(directory, strlen(directory), "\\");
-    if (slash == nullptr) return false;
-    slash[1] = '\0';
-    return true;
-}
-
 bool endsWithBin(const char* directory, size_t length) {
     while (endsWithSeparator(directory, length, "\\")) --length;
     return length >= 4 && _strnicmp(directory + length - 3, "bin", 3) == 0 &&
@@ -295,10 +273,11 @@ bool searchInstallerKeys(char* result, int capacity) {
 bool searchBundledRuntime(char* result, int capacity) {
     candidateCount = 0;
     char directory[MAX_PATH];
-    if (!executableDirectory(directory, sizeof directory)) return false;
+    if (readExecutableFolder(directory, sizeof directory) == nullptr) return false;
     for (const char* name : {"runtime", "jre"}) {
         char home[javaPathCapacity];
-        if (joinText(home, sizeof home, directory, name)) addCandidate(home, home, "", "");
+        if (joinPath(home, sizeof home, directory, name, PathSeparator::whereMissing))
+            addCandidate(home, home, "", "");
     }
     return takeBestCandidate(result, capacity);
 }
@@ -312,7 +291,8 @@ bool searchPathJava(char* result, int capacity) {
     while (char* directory = nextToken(path, ";", &cursor)) {
         size_t directoryLength = strlen(directory);
         char java[javaPathCapacity];
-        if (!endsWithBin(directory, directoryLength) || !joinText(java, sizeof java, directory, "java.exe") ||
+        if (!endsWithBin(directory, directoryLength) ||
+            !joinPath(java, sizeof java, directory, "java.exe", PathSeparator::whereMissing) ||
             !fileIsReadable(java))
             continue;
         // The home is the directory above bin.

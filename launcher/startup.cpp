@@ -9,7 +9,6 @@
 #include "ui/report.h"
 #include "util/bounded_format.h"
 #include "util/module_path_win.h"
-#include "util/multibyte_text.h"
 
 int argumentCount = 0;
 char** argumentVector = nullptr;
@@ -31,12 +30,10 @@ bool isCleanupCommandLine(int count, char** vector) {
 
 bool enterExecutableDirectory() {
     char path[260];
-    if (!readExecutablePath(path, sizeof path)) {
+    if (readExecutableFolder(path, sizeof path) == nullptr) {
         reportSystemError(GetLastError(), messageText(fileAccessMessage), "CURRENT_EXE");
         return false;
     }
-    char* separator = lastSeparator(path, strlen(path), "\\");
-    if (separator != nullptr) *separator = '\0';
     if (!SetCurrentDirectoryA(path)) {
         reportSystemError(GetLastError(), messageText(fileAccessMessage), path);
         return false;

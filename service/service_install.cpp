@@ -8,6 +8,7 @@
 #include "ui/report.h"
 #include "util/handle_win.h"
 #include "util/module_path_win.h"
+#include "util/text_copy.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool buildCommandLine(char* commandLine, const char* executablePath, const char*
 }
 
 bool keyPath(char* path, const char* base, const char* name) {
-    if (joinKeyPath(path, keyPathSize, base, name)) return true;
+    if (joinPath(path, keyPathSize, base, name, PathSeparator::always)) return true;
     reportError("Registry key path too long: %s\\%s", base, name);
     return false;
 }

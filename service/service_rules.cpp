@@ -50,10 +50,6 @@ bool buildServiceCommandLine(char* buffer, size_t size, const char* executablePa
     return fitted(written, size);
 }
 
-bool joinKeyPath(char* buffer, size_t size, const char* base, const char* name) {
-    return fitted(formatBounded(buffer, size, "%s\\%s", base, name), size);
-}
-
 size_t dependencyListSize(const char* dependencies) {
     return strlen(dependencies) + 2;
 }

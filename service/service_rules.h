@@ -39,9 +39,6 @@ bool isQuotableValue(const char* value);
 bool buildServiceCommandLine(char* buffer, size_t size, const char* executablePath, const char* serviceSwitch,
                              const ServiceValues* values);
 
-// base, a backslash and name; false when it does not fit size.
-bool joinKeyPath(char* buffer, size_t size, const char* base, const char* name);
-
 // The service manager's dependency list from "a;b": every ";" becomes a zero
 // byte, and two zero bytes end the list, so an empty item ("a;;b") ends it
 // early. list must hold dependencyListSize(dependencies) bytes.

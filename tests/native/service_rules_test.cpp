@@ -171,11 +171,6 @@ TEST(ServiceCommandLine, ATextThatDoesNotFitIsRefusedNotCut) {
     ServiceValues values{name, &description[0], false};
     std::vector<char> small(4096);
     EXPECT_FALSE(buildServiceCommandLine(small.data(), small.size(), path, serviceSwitch, &values));
-
-    char key[13]; // "A\\B\\Service1" and its zero
-    EXPECT_TRUE(joinKeyPath(key, sizeof key, "A\\B", "Service1"));
-    EXPECT_STREQ(key, "A\\B\\Service1");
-    EXPECT_FALSE(joinKeyPath(key, sizeof key, "A\\B", "Service12"));
 }
 
 std::vector<std::string> dependencies(const char* text) {
