@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/e2e/e2e_support.h"
@@ -127,6 +128,12 @@ private:
 };
 
 TEST(SingleInstance, OfTwoStartsAtTheSameMomentOnlyOneRuns) {
+    // Under qemu's emulation of 32-bit programs the breakpoint this test
+    // writes into the launcher is never reported: the launcher runs past it.
+    if (const char* emulator = getenv("KESTREL_I386_EMULATED")) {
+        GTEST_SKIP() << "a breakpoint planted by a debugger is a processor trap that " << emulator
+                     << " does not raise as Windows does";
+    }
     HeldBeforeTheMutex later(e2e::fixturePath("lingering"));
     ASSERT_TRUE(later.held()) << "the launcher never reached CreateMutexA";
     Process first(e2e::fixturePath("lingering"), "");
