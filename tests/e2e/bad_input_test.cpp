@@ -9,21 +9,9 @@
 
 namespace {
 
-using e2e::Box;
+using e2e::expectAlreadyRunning;
 using e2e::HeldMutex;
 using e2e::Process;
-
-constexpr char alreadyRunning[] = "An instance of this program is already running.";
-
-// With the mutex held, a launch that got through start-up shows the box of
-// the second instance: proof that it neither crashed nor lost its way.
-void expectSecondInstanceBox(Process& launcher) {
-    Box box = launcher.waitForBox("Error");
-    ASSERT_NE(box.handle, nullptr);
-    EXPECT_EQ(box.text, alreadyRunning);
-    probe::pressButton(box.handle, IDOK);
-    EXPECT_EQ(launcher.exitCode(), 0u);
-}
 
 struct CommandLineCase {
     const char* name;
@@ -35,7 +23,7 @@ class OddCommandLine : public testing::TestWithParam<CommandLineCase> {};
 TEST_P(OddCommandLine, IsSplitWithoutHarm) {
     HeldMutex firstInstance(e2e::mutexNameOf("Plain"));
     Process launcher(e2e::fixturePath("plain"), GetParam().arguments);
-    expectSecondInstanceBox(launcher);
+    expectAlreadyRunning(launcher);
 }
 
 std::string repeated(const std::string& piece, size_t times) {
@@ -65,7 +53,7 @@ TEST(BadInput, TenThousandCharacterSettingsAndAnOverlongMainClass) {
     ASSERT_EQ(name.size(), 255u);
     HeldMutex firstInstance(name);
     Process launcher(e2e::fixturePath("huge"), "");
-    expectSecondInstanceBox(launcher);
+    expectAlreadyRunning(launcher);
 }
 
 TEST(BadInput, OverlongIniValues) {
@@ -77,7 +65,7 @@ TEST(BadInput, OverlongIniValues) {
     ASSERT_TRUE(e2e::writeFile(path, ini));
     HeldMutex firstInstance(e2e::mutexNameOf("IniLong"));
     Process launcher(e2e::fixturePath("ini_long"), "");
-    expectSecondInstanceBox(launcher);
+    expectAlreadyRunning(launcher);
     DeleteFileA(path.c_str());
 }
 

@@ -41,9 +41,13 @@ std::string mutexNameOf(const std::string& mainClass) {
 std::string scratchDirectory(const std::string& name) {
     std::string root = helperPath("scratch");
     CreateDirectoryA(root.c_str(), nullptr);
-    std::string directory = root + "\\" + uniqueName(name);
-    CreateDirectoryA(directory.c_str(), nullptr);
-    return directory;
+    // Wine gives a later test program the process id of an earlier one, so a
+    // name may be taken already, with that program's files in it: only a
+    // directory made now is fresh.
+    for (;;) {
+        std::string directory = root + "\\" + uniqueName(name);
+        if (CreateDirectoryA(directory.c_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS) return directory;
+    }
 }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -51,6 +55,27 @@ bool writeFile(const std::string& path, const std::string& text) {
     if (file == nullptr) return false;
     bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
     return fclose(file) == 0 && written;
+}
+
+std::vector<std::string> subdirectories(const std::string& directory) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        std::string name = entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") found.push_back(name);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+void expectAlreadyRunning(Process& launcher) {
+    Box box = launcher.waitForBox("Error");
+    ASSERT_NE(box.handle, nullptr);
+    EXPECT_EQ(box.text, "An instance of this program is already running.");
+    probe::pressButton(box.handle, IDOK);
+    EXPECT_EQ(launcher.exitCode(), 0u);
 }
 
 Process::Process(const std::string& program, const std::string& arguments, const char* directory) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // Starts the launcher fixtures and other programs of the end-to-end tests and
 // observes them from outside. Every wait is bounded; a window that does not
@@ -85,5 +86,12 @@ double iconLikeness(HWND box, int iconControlId, LPCSTR systemIcon);
 
 // Writes text to path; false when it can't.
 bool writeFile(const std::string& path, const std::string& text);
+
+// The names of a directory's sub-directories.
+std::vector<std::string> subdirectories(const std::string& directory);
+
+// With the application's mutex held, a launch that got through start-up shows
+// the box of the second instance and ends with 0 once it is closed.
+void expectAlreadyRunning(Process& launcher);
 
 } // namespace e2e

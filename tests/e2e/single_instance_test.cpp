@@ -12,18 +12,10 @@
 
 namespace {
 
-using e2e::Box;
+using e2e::expectAlreadyRunning;
 using e2e::Process;
 
 constexpr char alreadyRunning[] = "An instance of this program is already running.";
-
-void expectAlreadyRunning(Process& launcher) {
-    Box box = launcher.waitForBox("Error");
-    ASSERT_NE(box.handle, nullptr);
-    EXPECT_EQ(box.text, alreadyRunning);
-    probe::pressButton(box.handle, IDOK);
-    EXPECT_EQ(launcher.exitCode(), 0u);
-}
 
 // A launcher started under this process as its debugger, held at the entry of
 // CreateMutexA: it has looked for a running instance as far as it does before

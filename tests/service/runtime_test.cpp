@@ -12,6 +12,8 @@
 
 namespace {
 
+using e2e::subdirectories;
+
 constexpr DWORD startMs = 20000;
 constexpr DWORD stopMs = 20000;
 constexpr DWORD failedCode = 1013;
@@ -177,19 +179,6 @@ TEST(Runtime, AStopDuringVmCreationStopsTheServiceBeforeMainRuns) {
         EXPECT_EQ(service.log(), "") << way << ": main ran";
         expectEvents(events, {started(service.name()), stopped(service.name())});
     }
-}
-
-std::vector<std::string> subdirectories(const std::string& directory) {
-    std::vector<std::string> found;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return found;
-    do {
-        std::string name = entry.cFileName;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") found.push_back(name);
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-    return found;
 }
 
 // The JARs a service extracted go once its process has ended, as after any

@@ -16,6 +16,8 @@
 
 namespace {
 
+using e2e::subdirectories;
+
 constexpr DWORD vmFailed = 0xFFFFFFFF; // exit code -1
 
 #define EXPECT_HAS(text, part) EXPECT_NE((text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
@@ -65,21 +67,6 @@ bool waitUntil(bool (*condition)(const std::string&), const std::string& argumen
         if (condition(argument)) return true;
     }
     return false;
-}
-
-// The sub-directories of a directory.
-std::vector<std::string> subdirectories(const std::string& directory) {
-    std::vector<std::string> found;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return found;
-    do {
-        std::string name = entry.cFileName;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
-            found.push_back(name);
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-    return found;
 }
 
 bool hasNoSubdirectory(const std::string& directory) { return subdirectories(directory).empty(); }
