@@ -94,6 +94,11 @@ for arch in x86_64 i686; do
   (cd "$standinDir" && "$root/tests/rig/wine-rig.sh" run "$rig" "$root/$runner" "$exeWindows" first second)
   echo "  hello-out.log (System.out of main):"
   sed 's/^/    /; s/\r$//' "$standinDir/hello-out.log"
+  # The cleanup copy deletes once the launcher has gone: give it a moment.
+  for _ in $(seq 100); do
+    compgen -G "$standinDir/*/hello-standin.jar" >/dev/null || break
+    sleep 0.1
+  done
   echo "  files beside it afterwards (a cleanup copy removes the extracted JAR once the launcher has ended):"
   (cd "$standinDir" && find . -mindepth 1 | sort | sed 's/^/    /')
 done
