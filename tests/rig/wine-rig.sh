@@ -166,11 +166,27 @@ start() {
     # a service reports to the event log lands in wineboot.log.
     WINEDEBUG=-all,+eventlog timeout 120 "$wine64" wineboot </dev/null >>"$rig/wineboot.log" 2>&1 9>&- ||
         fail "Wine's background processes did not start" "$rig/wineboot.log"
+    keep_desktop
     exec 9>&-
+}
+
+# The desktop's explorer.exe must outlive every gap between Wine programs
+# (tests/rig/desktop_keeper.c says why): one program stays on the desktop.
+keep_desktop() {
+    [ -f "$rig/keeper.pid" ] && kill -0 "$(cat "$rig/keeper.pid")" 2>/dev/null && return 0
+    local keeper=$rig/desktop-keeper.exe source
+    source=$(dirname "$0")/desktop_keeper.c
+    if [ ! -f "$keeper" ] || [ "$source" -nt "$keeper" ]; then
+        x86_64-w64-mingw32-gcc -O1 -mwindows -o "$keeper" "$source" >>"$rig/wineboot.log" 2>&1 ||
+            fail "the desktop keeper did not compile" "$rig/wineboot.log"
+    fi
+    "$wine64" "$keeper" </dev/null >/dev/null 2>&1 9>&- &
+    echo $! >"$rig/keeper.pid"
 }
 
 stop() {
     [ -d "$WINEPREFIX" ] && { timeout 30 wineserver -k 2>/dev/null || true; timeout 30 wineserver -w 2>/dev/null || true; }
+    rm -f "$rig/keeper.pid"
     if [ -f "$rig/xvfb.pid" ]; then
         kill "$(cat "$rig/xvfb.pid")" 2>/dev/null || true
         rm -f "$rig/xvfb.pid" "$rig/display"
