@@ -109,7 +109,10 @@ TEST(Splash, AFailureDialogClosesThePollingSplashAndComesToTheFront) {
     e2e::Box dialog = launcher.waitForBox("Error");
     ASSERT_NE(dialog.handle, nullptr);
     EXPECT_TRUE(probe::waitUntilGone(splash, 1500)) << "the splash stayed over dialog 101";
-    Sleep(200);
+    // For a moment after the splash has gone the desktop has the foreground;
+    // a slow machine (or an emulated 32-bit launcher) stretches that moment.
+    DWORD start = GetTickCount();
+    while (GetForegroundWindow() != dialog.handle && GetTickCount() - start < 2000) Sleep(20);
     EXPECT_EQ(GetForegroundWindow(), dialog.handle);
     probe::pressButton(dialog.handle, IDOK);
     EXPECT_EQ(launcher.exitCode(), 0xFFFFFFFFu);
