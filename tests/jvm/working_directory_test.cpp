@@ -28,7 +28,10 @@ TEST(LaunchDirectory, OneTooLongToHoldIsReportedAsTooLong) {
     std::wstring deep(root.begin(), root.end());
     while (deep.size() < 300) {
         deep += L"\\" + std::wstring(40, L'd');
-        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
+        // Left by an earlier program whose process id this one has: the
+        // tree's cleanup walks with the ANSI calls, which cannot reach it.
+        bool made = CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+        ASSERT_TRUE(made) << GetLastError();
     }
     char saved[MAX_PATH];
     GetCurrentDirectoryA(sizeof saved, saved);
