@@ -17,8 +17,14 @@ namespace {
 
 constexpr DWORD parentWaitMs = 30000;
 
+ULONGLONG creationTime(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return static_cast<ULONGLONG>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+}
+
 void waitForParent(DWORD parentId) {
-    HeldHandle parent(OpenProcess(SYNCHRONIZE, FALSE, parentId));
+    HeldHandle parent(openParentProcess(parentId));
     if (!parent.held()) return;
     // After the wait the cleanup goes ahead whether or not the parent ended.
     WaitForSingleObject(parent.get(), parentWaitMs);
@@ -36,6 +42,19 @@ void deleteEntryFile(const char* path, void*) {
 }
 
 } // namespace
+
+HANDLE openParentProcess(DWORD parentId) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, parentId);
+    if (process == nullptr) return nullptr;
+    // The parent starts this process before it ends, so a process created
+    // after this one only took the parent's id once the parent had gone.
+    ULONGLONG created = creationTime(process);
+    if (created != 0 && created > creationTime(GetCurrentProcess())) {
+        CloseHandle(process);
+        return nullptr;
+    }
+    return process;
+}
 
 void spawnCleanupProcess() {
     char path[MAX_PATH];

@@ -16,8 +16,13 @@ void spawnCleanupProcess();
 // service), whichever way that is.
 void spawnConfiguredCleanup();
 
+// The process parentId, opened to be waited for, when it can be the parent
+// that started this process; null when it can't be opened or was created
+// after this process, which means it took the id of a parent that had ended.
+HANDLE openParentProcess(DWORD parentId);
+
 // The whole work of that copy: waits for the process parentId to end (at most
-// 30 s; not at all when it can't be opened), then deletes the archive's files
-// from the extraction directory and the directory itself. The executable and,
-// for location 0, its directory stay. Reports nothing.
+// 30 s; not at all when openParentProcess gives none), then deletes the
+// archive's files from the extraction directory and the directory itself. The
+// executable and, for location 0, its directory stay. Reports nothing.
 void removeExtractedFiles(DWORD parentId);

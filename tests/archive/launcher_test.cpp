@@ -9,6 +9,7 @@
 
 #include "archive_fixture.h"
 #include "archive_test_support.h"
+#include "archive/cleanup.h"
 
 namespace {
 
@@ -108,6 +109,22 @@ TEST(LauncherCleanup, WaitsForARunningParentThenDeletes) {
     parent.terminate();
     EXPECT_EQ(cleanup.waitForExit(10000), 0u);
     EXPECT_EQ(listDirectory(copy.directory()), std::vector<std::string>{"kestrel-archive-app.exe"});
+}
+
+// Process ids are handed out again soon after a process ends (under Wine
+// within moments): the cleanup of an ended parent must not wait for whichever
+// process took its id after the cleanup had started.
+TEST(LauncherCleanup, AProcessYoungerThanTheCleanupIsNotItsParent) {
+    ChildProcess younger("\"" + helperPath() + "\" sleep");
+    ASSERT_TRUE(younger.started());
+    HANDLE opened = openParentProcess(younger.id());
+    EXPECT_EQ(opened, nullptr);
+    if (opened != nullptr) CloseHandle(opened);
+    younger.terminate();
+
+    HANDLE self = openParentProcess(GetCurrentProcessId());
+    EXPECT_NE(self, nullptr);
+    if (self != nullptr) CloseHandle(self);
 }
 
 TEST(LauncherCleanup, DeletesAtOnceWithoutARunningParent) {
