@@ -1,6 +1,7 @@
 #include "advice/no_java.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 #include "config/launcher_config.h"
 #include "service/service_state.h"
@@ -10,25 +11,37 @@
 namespace {
 
 using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+using CoInitializeExFunction = HRESULT(WINAPI*)(LPVOID, DWORD);
 
-// The shell is loaded only on this path: no start-up pays for it.
-ShellExecuteFunction loadShellExecute() {
+// The shell and COM are loaded only on this path, from the system
+// directory: no start-up pays for them.
+FARPROC systemFunction(const char* libraryName, const char* functionName) {
     char path[MAX_PATH];
     UINT length = GetSystemDirectoryA(path, sizeof path);
     if (length == 0 || length >= sizeof path) return nullptr;
     char library[MAX_PATH];
-    if (!joinPath(library, sizeof library, path, "shell32.dll", PathSeparator::whereMissing)) return nullptr;
-    HMODULE shell = LoadLibraryA(library);
-    if (shell == nullptr) return nullptr;
-    return reinterpret_cast<ShellExecuteFunction>(reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteA")));
+    if (!joinPath(library, sizeof library, path, libraryName, PathSeparator::whereMissing)) return nullptr;
+    HMODULE module = LoadLibraryA(library);
+    return module != nullptr ? GetProcAddress(module, functionName) : nullptr;
+}
+
+// The shell may hand the address to a handler it starts through COM.
+void initializeCom() {
+    auto coInitializeEx = reinterpret_cast<CoInitializeExFunction>(
+        reinterpret_cast<void*>(systemFunction("ole32.dll", "CoInitializeEx")));
+    // A thread already initialized otherwise keeps its apartment, which
+    // serves as well.
+    if (coInitializeEx != nullptr) coInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 }
 
 } // namespace
 
 bool openDownloadAddress(const char* address) {
     if (!isDownloadAddress(address)) return false;
-    ShellExecuteFunction shellExecute = loadShellExecute();
+    auto shellExecute = reinterpret_cast<ShellExecuteFunction>(
+        reinterpret_cast<void*>(systemFunction("shell32.dll", "ShellExecuteA")));
     if (shellExecute == nullptr) return false;
+    initializeCom();
     // Values above 32 mean the handler was started.
     return reinterpret_cast<INT_PTR>(shellExecute(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 }

@@ -110,6 +110,9 @@ TEST(NoJava, DialogSaysWhatIsNeededAndWhyEachRuntimeWasRefused) {
         {"a runtime above the maximum", "needs_11_to_17", "jdk-21", "21.0.2", ownMachineCode(),
          "This application needs Java 11 to 17, " + bits() + ".",
          "\\bin: Java 21.0.2, newer than this application runs on"},
+        // The launcher checks the address again: a file: address is never offered.
+        {"a download address that is no web address", "download_refused", "jdk-11", "11.0.21", ownMachineCode(),
+         need17, "\\bin: Java 11.0.21, older than this application needs"},
     };
     for (const Case& c : cases) {
         std::string home;

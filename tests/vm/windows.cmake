@@ -39,6 +39,9 @@ kestrel_fixture_launcher(vm needs_11_to_17 Needs11To17
   SETTINGS "jvm-paths=" "jre-search-order=9" "min-java-version=0x0001000B" "max-java-version=0x00010011")
 kestrel_fixture_launcher(vm download_offer DownloadOffer SETTINGS "jvm-paths=" "jre-search-order=9"
   "min-java-version=0x00010011" "download-url=https://java.example/get?os=windows&arch=x64#jdk")
+# An address kestrel-wrap would refuse, put in the string table by hand.
+kestrel_fixture_launcher(vm download_refused DownloadRefused SETTINGS "jvm-paths=" "jre-search-order=9"
+  "min-java-version=0x00010011" "download-url=file:///C:/windows/notepad.exe")
 kestrel_fixture_launcher(vm not_a_dll NotADll SETTINGS "jvm-paths=Z:${vmBinary}/not-a-dll/jvm.dll")
 kestrel_fixture_launcher(vm create_only CreateOnly SETTINGS "jvm-paths=Z:${vmBinary}/create-only/jvm.dll")
 kestrel_fixture_launcher(vm bad_option BadOption SETTINGS "jvm-options=-Xfoo" "stderr-mode=2")
