@@ -116,6 +116,9 @@ void loadConfiguration() {
     config.serviceDelayedAutoStart = loadBoolean(serviceDelayedAutoStartId);
     config.unicode = loadBoolean(unicodeId);
     loadText(&config.applicationId, applicationIdId);
+    loadText(&config.javaNeededMessage, javaNeededMessageId);
+    loadText(&config.downloadUrl, downloadUrlId);
+    loadText(&config.downloadOfferMessage, downloadOfferMessageId);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

@@ -75,6 +75,13 @@ enum ConfigId : int {
     // Tells apart applications that share a main class; empty: the main
     // class alone names the instance and the extraction folder.
     applicationIdId = 2032,
+    // When no installed runtime qualifies: the line that says what the
+    // application needs (%s: "Java 17 or newer, 64-bit"), the address where
+    // a runtime can be had (http or https only; empty: none offered), and
+    // the question that offers it (%s: the address).
+    javaNeededMessageId = 2112,
+    downloadUrlId = 2128,
+    downloadOfferMessageId = 2144,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -140,6 +147,11 @@ struct LauncherConfig {
     // Letters, digits, '.', '-' and '_'; empty for executables prepared
     // without one.
     char* applicationId;
+    char* javaNeededMessage;
+    // Read from the executable's own configuration only, never from the INI
+    // file or the command line: the launcher opens it in a browser.
+    char* downloadUrl;
+    char* downloadOfferMessage;
 };
 
 extern LauncherConfig launcherConfig;

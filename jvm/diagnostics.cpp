@@ -29,6 +29,24 @@ const char* verdictText(CandidateVerdict verdict) {
     return "";
 }
 
+// The reason of a refusal as the details of the no-runtime report give it.
+const char* refusalText(CandidateVerdict verdict) {
+    switch (verdict) {
+    case candidateUnreadableVersion:
+        return "version cannot be read";
+    case candidateBelowMinimum:
+        return "older than this application needs";
+    case candidateAboveMaximum:
+        return "newer than this application runs on";
+    case candidateNoLibrary:
+        return "jvm.dll is missing";
+    case candidateLegacyOptionTexts:
+        return "too old an update for this application's texts (needs 11.0.17, 17.0.5, 19 or later)";
+    default:
+        return verdictText(verdict);
+    }
+}
+
 } // namespace
 
 const char* formatSearchHeader(char* buffer, size_t size, const char* order, unsigned minimum, unsigned maximum,
@@ -47,6 +65,22 @@ const char* formatCandidateNote(char* buffer, size_t size, const CandidateNote& 
     const char* machine = note.library[0] == '\0' ? "-" : peMachineName(note.machine, machineText, sizeof machineText);
     formatBounded(buffer, size, "candidate %c %s: version \"%s\", library \"%s\", architecture %s: %s\n", note.strategy,
              note.source, note.version, note.library, machine, verdictText(note.verdict));
+    return buffer;
+}
+
+const char* formatCandidateSummary(char* buffer, size_t size, const CandidateNote& note) {
+    const char* place = note.library[0] != '\0' ? note.library : note.source;
+    char version[160] = "";
+    if (note.version[0] != '\0') formatBounded(version, sizeof version, "Java %s, ", note.version);
+    if (note.verdict != candidateOtherArchitecture) {
+        formatBounded(buffer, size, "%s: %s%s", place, version, refusalText(note.verdict));
+        return buffer;
+    }
+    char libraryMachine[32];
+    char ownMachine[32];
+    formatBounded(buffer, size, "%s: %sbuilt for %s, this launcher for %s", place, version,
+                  peMachineName(note.machine, libraryMachine, sizeof libraryMachine),
+                  peMachineName(note.launcherMachine, ownMachine, sizeof ownMachine));
     return buffer;
 }
 

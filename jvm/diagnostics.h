@@ -33,6 +33,10 @@ const char* formatSearchHeader(char* buffer, size_t size, const char* order, uns
                                unsigned launcherMachine);
 const char* formatCandidateNote(char* buffer, size_t size, const CandidateNote& note);
 
+// The same candidate in a line for a person, without a line feed: where it
+// is, its version when known and why it was refused.
+const char* formatCandidateSummary(char* buffer, size_t size, const CandidateNote& note);
+
 // candidateTaken when text is a version between the limits (maximum 0: none)
 // that, when utf8Options, reads VM option texts as UTF-8; else why not.
 CandidateVerdict judgeVersion(const char* text, unsigned minimum, unsigned maximum, bool utf8Options);

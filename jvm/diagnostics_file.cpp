@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "advice/advice_text.h"
 #include "config/launcher_config.h"
 #include "jvm/library_check.h"
 #include "util/bounded_format.h"
@@ -26,6 +27,7 @@ void writeLine(const char* text) {
 } // namespace
 
 void noteSearchStart() {
+    forgetCandidateLines();
     DWORD length = GetEnvironmentVariableA("KESTREL_DIAGNOSE", diagnosticsPath, sizeof diagnosticsPath);
     if (length == 0 || length >= sizeof diagnosticsPath) {
         diagnosticsPath[0] = '\0';
@@ -40,8 +42,11 @@ void noteSearchStart() {
 }
 
 void noteCandidate(const CandidateNote& note) {
-    if (diagnosticsPath[0] == '\0') return;
     char line[1400];
+    // A refusal is kept for the report that follows should no runtime qualify.
+    if (note.verdict != candidateTaken && note.verdict != candidateNotTried)
+        keepCandidateLine(formatCandidateSummary(line, sizeof line, note));
+    if (diagnosticsPath[0] == '\0') return;
     writeLine(formatCandidateNote(line, sizeof line, note));
 }
 

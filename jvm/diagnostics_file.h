@@ -9,8 +9,10 @@
 // written; a file that cannot be written is passed over silently, since
 // diagnostics must never stop a launch.
 
-// Starts a new file (replacing an older one) with the search's settings.
+// Starts a new file (replacing an older one) with the search's settings,
+// and a new list of refused candidates for the no-runtime report.
 void noteSearchStart();
+// Writes the candidate to the file; a refused one also joins that list.
 void noteCandidate(const CandidateNote& note);
 void noteChosenLibrary(const char* path);
 void noteVmOptions(const JavaVMOption* options, int count);

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "advice/no_java.h"
 #include "config/launcher_config.h"
 #include "console/console.h"
 #include "jvm/class_path.h"
 #include "jvm/diagnostics_file.h"
 #include "jvm/dll_search.h"
+#include "jvm/java_version.h"
 #include "jvm/library_check.h"
 #include "jvm/library_path.h"
 #include "jvm/runtime_discovery.h"
@@ -65,6 +67,11 @@ bool loadJvmLibrary() {
     return true;
 }
 
+JavaNeed javaNeed() {
+    return JavaNeed{limitFeature(launcherConfig.requiredJavaVersionValue),
+                    limitFeature(launcherConfig.maximumJavaVersionValue), launcherMachine == peMachineAmd64 ? 64 : 32};
+}
+
 } // namespace
 
 bool createJavaVm(ProcessEndStep prepareProcessEnd) {
@@ -76,7 +83,7 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
 
     char libraryPath[260];
     if (!findJvmLibrary(libraryPath)) {
-        if (!reportOtherArchitecture()) reportError(messageText(noJavaMessage));
+        if (!reportOtherArchitecture()) reportNoSuitableJava(javaNeed());
         return false;
     }
     noteChosenLibrary(libraryPath);

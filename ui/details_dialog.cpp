@@ -13,26 +13,33 @@ namespace {
 
 char dialogMessage[8192];
 const char* dialogDetails = "";
+bool dialogAsks = false;
 
-void paintMessage(HWND dialog) {
-    RECT area;
-    GetWindowRect(GetDlgItem(dialog, detailsMessageArea), &area);
-    POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
-    ScreenToClient(dialog, &corners[0]);
-    ScreenToClient(dialog, &corners[1]);
-    RECT target = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-
-    PAINTSTRUCT paint;
-    HDC context = BeginPaint(dialog, &paint);
-    HGDIOBJ previousFont = SelectObject(context, GetStockObject(DEFAULT_GUI_FONT));
-    SetBkColor(context, GetSysColor(COLOR_BTNFACE));
-    DrawTextA(context, dialogMessage, -1, &target, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS);
-    SelectObject(context, previousFont);
-    EndPaint(dialog, &paint);
+// The message is the text of its own control, so screen readers, UI
+// automation and the clipboard get it. One line keeps the shortened look
+// of a long path (its middle gives way to an ellipsis); a message of several
+// lines wraps instead.
+void showMessage(HWND dialog) {
+    HWND area = GetDlgItem(dialog, detailsMessageArea);
+    if (strchr(dialogMessage, '\n') != nullptr) {
+        LONG style = GetWindowLongA(area, GWL_STYLE);
+        SetWindowLongA(area, GWL_STYLE, style & ~(SS_PATHELLIPSIS | SS_CENTERIMAGE));
+    }
+    SendMessageA(area, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SetWindowTextA(area, dialogMessage);
 }
 
-void closeDialog(HWND dialog) {
-    EndDialog(dialog, 0);
+// Yes and No take the place of OK; Yes is the default button and has the focus.
+void showQuestionButtons(HWND dialog) {
+    ShowWindow(GetDlgItem(dialog, IDOK), SW_HIDE);
+    ShowWindow(GetDlgItem(dialog, IDYES), SW_SHOW);
+    ShowWindow(GetDlgItem(dialog, IDNO), SW_SHOW);
+    SendMessageA(dialog, DM_SETDEFID, IDYES, 0);
+    SetFocus(GetDlgItem(dialog, IDYES));
+}
+
+void closeDialog(HWND dialog, INT_PTR result) {
+    EndDialog(dialog, result);
     detailsDialogWindow = nullptr;
 }
 
@@ -41,24 +48,30 @@ INT_PTR CALLBACK detailsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     case WM_INITDIALOG:
         SendDlgItemMessageA(dialog, detailsIcon, STM_SETICON,
                             reinterpret_cast<WPARAM>(LoadIconA(nullptr, IDI_ERROR)), 0);
-        ShowWindow(GetDlgItem(dialog, detailsMessageArea), SW_HIDE);
+        showMessage(dialog);
         SetDlgItemTextA(dialog, detailsEdit, dialogDetails);
         centreWindow(dialog);
         SetForegroundWindow(dialog);
+        if (dialogAsks) showQuestionButtons(dialog);
         detailsDialogWindow = dialog;
-        return TRUE;
-    case WM_PAINT:
-        paintMessage(dialog);
-        return FALSE;
+        // TRUE lets the system give OK the focus; Yes has it already.
+        return dialogAsks ? FALSE : TRUE;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            closeDialog(dialog);
+        switch (LOWORD(wParam)) {
+        case IDYES:
+            closeDialog(dialog, IDYES);
             return TRUE;
+        case IDOK:
+        case IDCANCEL:
+        case IDNO:
+            closeDialog(dialog, IDNO);
+            return TRUE;
+        default:
+            return FALSE;
         }
-        return FALSE;
     case WM_SYSCOMMAND:
         if (wParam == SC_CLOSE) {
-            closeDialog(dialog);
+            closeDialog(dialog, IDNO);
             return TRUE;
         }
         return FALSE;
@@ -76,6 +89,18 @@ void writeDetailsEvent(const char* details) {
     free(text);
 }
 
+// Shows dialog 101 with the message already in dialogMessage; true for Yes.
+bool runDetailsDialog(const char* details, bool asks) {
+    dialogDetails = details != nullptr ? details : "";
+    if (serviceMode) {
+        writeDetailsEvent(dialogDetails);
+        return false;
+    }
+    dialogAsks = asks;
+    INT_PTR result = DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(detailsDialogId), nullptr, detailsDialogProc, 0);
+    return result == IDYES;
+}
+
 } // namespace
 
 void showDetailsDialog(const char* details, const char* format, ...) {
@@ -83,10 +108,13 @@ void showDetailsDialog(const char* details, const char* format, ...) {
     va_start(arguments, format);
     formatBoundedList(dialogMessage, sizeof dialogMessage, format, arguments);
     va_end(arguments);
-    dialogDetails = details != nullptr ? details : "";
-    if (serviceMode) {
-        writeDetailsEvent(dialogDetails);
-        return;
-    }
-    DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(detailsDialogId), nullptr, detailsDialogProc, 0);
+    runDetailsDialog(details, false);
+}
+
+bool askDetailsDialog(const char* details, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    formatBoundedList(dialogMessage, sizeof dialogMessage, format, arguments);
+    va_end(arguments);
+    return runDetailsDialog(details, true);
 }

@@ -30,6 +30,11 @@ void reportErrorCode(DWORD code); // reportLastError for a code the caller holds
 // The message, then "Reason: " and the system's text for error.
 void reportSystemError(DWORD error, const char* format, ...) KESTREL_PRINTF(2, 3);
 void showDetailsDialog(const char* details, const char* format, ...) KESTREL_PRINTF(2, 3);
+// The same with Yes and No in place of OK, the message ending in the
+// question: true when Yes was pressed. Enter is Yes; Escape, the close box
+// and Alt+F4 are No. As a service nothing is asked: the event gets the text,
+// and the answer is No.
+bool askDetailsDialog(const char* details, const char* format, ...) KESTREL_PRINTF(2, 3);
 void showInfoBox(const char* text);
 void showErrorBox(const char* text);
 void centreWindow(HWND window);

@@ -2,7 +2,7 @@
 # dialog_screenshot.sh RIG_SCRIPT RIG_DIR REPORTER OUTDIR: shows dialog 101
 # with a long path as its message, takes a screenshot of the X display as a
 # user would see it, and checks that the message is painted in the area of
-# the hidden static control, on one line.
+# its message control, on one line.
 set -euo pipefail
 rigScript=$1 rigDir=$2 reporter=$3 out=$4
 mkdir -p "$out"

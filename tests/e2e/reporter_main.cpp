@@ -1,6 +1,8 @@
 // Reports from inside a process, as the launcher's subsystems do:
-//   reporter service          service mode: info, error, system error and a
-//                             details report go to the event log; no window
+//   reporter service          service mode: info, error, system error, a
+//                             details report and the no-runtime report (with
+//                             a download address) go to the event log; no
+//                             window
 //   reporter dialog AREA DONE shows dialog 101, writes the screen rectangle
 //                             of its message area to AREA, and closes it once
 //                             DONE exists (or after 20 s)
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "advice/no_java.h"
+#include "config/launcher_config.h"
 #include "service/service_state.h"
 #include "tests/probe/window_probe.h"
 #include "ui/report.h"
@@ -38,6 +42,9 @@ DWORD WINAPI serviceReports(void*) {
     reportError("Error accessing file/directory: %s", "C:\\50%d\\x");
     reportSystemError(ERROR_FILE_NOT_FOUND, "Internal error RC%06d", 3);
     showDetailsDialog("first line\r\nsecond line", "Error invoking method: %s", "main");
+    forgetCandidateLines();
+    keepCandidateLine("C:\\jdk-11\\bin: Java 11.0.21, older than this application needs");
+    reportNoSuitableJava(JavaNeed{17, 0, 64});
     setErrorsEnabled(false);
     reportError("dropped error");
     reportSystemError(ERROR_FILE_NOT_FOUND, "dropped system error");
@@ -47,6 +54,14 @@ DWORD WINAPI serviceReports(void*) {
 }
 
 int serviceMain() {
+    static char noJava[] = "Unable to locate suitable Java Runtime Environment on this machine.";
+    static char needed[] = "This application needs %s.";
+    static char address[] = "https://java.example/get";
+    static char offer[] = "Do you want to open %s to download Java?";
+    launcherConfig.messages[(noJavaMessage - firstMessageId) / 16] = noJava;
+    launcherConfig.javaNeededMessage = needed;
+    launcherConfig.downloadUrl = address;
+    launcherConfig.downloadOfferMessage = offer;
     serviceMode = true;
     eventSource = RegisterEventSourceA(nullptr, "KestrelE2E");
     if (eventSource == nullptr) return 2;

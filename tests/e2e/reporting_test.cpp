@@ -61,6 +61,9 @@ TEST(Reporting, ServiceModeWritesEventsAndShowsNoWindow) {
         {"err", "Error accessing file/directory: C:\\\\50%d\\\\x"},
         {"err", "Internal error RC000003\\n\\nReason: " + escapedReason},
         {"err", "Error invoking method: main\\n\\nDetails:\\nfirst line\\r\\nsecond line"},
+        {"err", "Unable to locate suitable Java Runtime Environment on this machine.\\nThis application needs Java 17 "
+                "or newer, 64-bit.\\n\\nDetails:\\nC:\\\\jdk-11\\\\bin: Java 11.0.21, older than this "
+                "application needs"},
         {"trace", "information while errors are off"},
     };
     EXPECT_EQ(written, expected) << reporter.output;

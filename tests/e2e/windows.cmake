@@ -45,7 +45,7 @@ kestrel_windows_path(e2eBinaryWindows ${e2eBinary})
 set(reporterRc ${e2eBinary}/rc/reporter.rc)
 kestrel_fixture_rc(${reporterRc} MAIN_CLASS "${e2eClassPrefix}.Reporter")
 add_executable(kestrel_e2e_reporter ${e2eDir}/reporter_main.cpp ${reporterRc})
-target_link_libraries(kestrel_e2e_reporter PRIVATE kestrel_ui kestrel_probe)
+target_link_libraries(kestrel_e2e_reporter PRIVATE kestrel_advice kestrel_ui kestrel_probe)
 target_link_options(kestrel_e2e_reporter PRIVATE -static)
 add_dependencies(kestrel_e2e_reporter kestrel_eventlog_rc)
 set_property(SOURCE ${reporterRc} APPEND PROPERTY INCLUDE_DIRECTORIES

@@ -26,7 +26,8 @@ HWND waitForWindow(DWORD processId, const char* title, DWORD timeoutMs);
 std::string windowText(HWND window);
 std::string controlText(HWND dialog, int controlId);
 
-// The text of a message box (its static control 0xFFFF).
+// The text of a message box (its static control 0xFFFF), or the message of
+// dialog 101 (its control 1001).
 std::string messageBoxText(HWND box);
 
 // True when the dialog has a control with that id.

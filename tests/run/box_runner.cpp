@@ -1,6 +1,6 @@
 // Starts a program and waits for it as a person at the screen would: a
 // message box or dialog 101 that it shows is printed (title, text, details)
-// and closed with OK, then the program's exit code is printed. Every wait is
+// and closed with OK (No where it asks), then the program's exit code is printed. Every wait is
 // bounded, so a run never hangs.
 //   box_runner PROGRAM [ARGUMENTS...]
 #include <windows.h>
@@ -46,12 +46,10 @@ void printIndented(const std::string& text) {
 
 void reportAndClose(HWND window) {
     printf("  window \"%s\":\n", probe::windowText(window).c_str());
+    printIndented(probe::messageBoxText(window));
     if (probe::hasControl(window, detailsEditId)) {
-        // Dialog 101 draws its message itself; its details are a control.
         printf("  details:\n");
         printIndented(probe::controlText(window, detailsEditId));
-    } else {
-        printIndented(probe::messageBoxText(window));
     }
     printf("  (pressing OK)\n");
     probe::pressButton(window, IDOK);

@@ -71,13 +71,13 @@ bool waitUntil(bool (*condition)(const std::string&), const std::string& argumen
 
 bool hasNoSubdirectory(const std::string& directory) { return subdirectories(directory).empty(); }
 
-TEST(VmLaunch, FailuresToFindOrLoadTheVmAreReportedAndEndWithMinusOne) {
+// No runtime at all: tests/vm/no_java_test.cpp.
+TEST(VmLaunch, FailuresToLoadTheVmAreReportedAndEndWithMinusOne) {
     const std::string binary = KESTREL_VM_BINARY;
     struct Case {
         const char* fixture;
         std::string message;
     } cases[] = {
-        {"no_java", "Unable to locate suitable Java Runtime Environment on this machine."},
         {"not_a_dll", "Unable to load JVM: " + binary + "/not-a-dll/jvm.dll"},
         {"create_only", "Unable to locate JNI interfaces in " + binary + "/create-only/jvm.dll"},
     };

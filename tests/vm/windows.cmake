@@ -32,6 +32,16 @@ set(vmLog "Z:${vmBinary}/path-out.log")
 # The fixtures (kestrel_fixture_launcher): their SETTINGS come last and so
 # may replace the stand-in's.
 kestrel_fixture_launcher(vm no_java NoJava SETTINGS "jvm-paths=" "jre-search-order=0")
+# Launchers that find their runtimes through java.exe on PATH alone, which a
+# test points at runtime trees of its own; none of them qualifies.
+kestrel_fixture_launcher(vm needs_17 Needs17 SETTINGS "jvm-paths=" "jre-search-order=9" "min-java-version=0x00010011")
+kestrel_fixture_launcher(vm needs_11_to_17 Needs11To17
+  SETTINGS "jvm-paths=" "jre-search-order=9" "min-java-version=0x0001000B" "max-java-version=0x00010011")
+kestrel_fixture_launcher(vm download_offer DownloadOffer SETTINGS "jvm-paths=" "jre-search-order=9"
+  "min-java-version=0x00010011" "download-url=https://java.example/get?os=windows&arch=x64#jdk")
+# An address kestrel-wrap would refuse, put in the string table by hand.
+kestrel_fixture_launcher(vm download_refused DownloadRefused SETTINGS "jvm-paths=" "jre-search-order=9"
+  "min-java-version=0x00010011" "download-url=file:///C:/windows/notepad.exe")
 kestrel_fixture_launcher(vm not_a_dll NotADll SETTINGS "jvm-paths=Z:${vmBinary}/not-a-dll/jvm.dll")
 kestrel_fixture_launcher(vm create_only CreateOnly SETTINGS "jvm-paths=Z:${vmBinary}/create-only/jvm.dll")
 kestrel_fixture_launcher(vm bad_option BadOption SETTINGS "jvm-options=-Xfoo" "stderr-mode=2")
@@ -90,7 +100,8 @@ kestrel_fixture_launcher(vm planted_dll PlantedDll
 
 kestrel_windows_path(vmFixtureDirWindows ${vmFixtureDir})
 kestrel_windows_path(vmBinaryWindows ${vmBinary})
-add_executable(kestrel_vm_tests ${vmDir}/vm_launch_test.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
+add_executable(kestrel_vm_tests ${vmDir}/vm_launch_test.cpp ${vmDir}/no_java_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
 target_link_libraries(kestrel_vm_tests PRIVATE kestrel_probe gtest_main)
 target_link_options(kestrel_vm_tests PRIVATE -static)
 target_compile_definitions(kestrel_vm_tests PRIVATE

@@ -19,11 +19,14 @@ namespace {
 // as the failure report shows it. Closes it at the end should a test not.
 class ShownDialog {
 public:
-    ShownDialog(const std::string& details, const std::string& message, bool errorsOff = false) {
+    // asks: Yes and No in place of OK (askDetailsDialog), whose answer
+    // answeredYes gives once it has returned.
+    ShownDialog(const std::string& details, const std::string& message, bool errorsOff = false, bool asks = false) {
         moduleInstance = GetModuleHandleA(nullptr);
         shower_ = std::thread([=] {
             setErrorsEnabled(!errorsOff);
-            showDetailsDialog(details.c_str(), "%s", message.c_str());
+            if (asks) yes_ = askDetailsDialog(details.c_str(), "%s", message.c_str());
+            else showDetailsDialog(details.c_str(), "%s", message.c_str());
             setErrorsEnabled(true);
             returned_ = true;
         });
@@ -33,10 +36,11 @@ public:
         if (dialog_ == nullptr) ADD_FAILURE() << "dialog 101 did not appear:\n" << probe::describeScreen();
     }
     ~ShownDialog() {
-        if (!returned_ && dialog_ != nullptr) probe::pressButton(dialog_, IDOK);
+        if (!returned_ && dialog_ != nullptr) probe::pressButton(dialog_, IDCANCEL);
         shower_.join();
     }
     HWND handle() const { return dialog_; }
+    bool answeredYes() const { return yes_; }
 
     // True once showDetailsDialog has returned, waiting up to timeoutMs.
     bool closedWithin(DWORD timeoutMs) const {
@@ -65,10 +69,11 @@ private:
 
     std::thread shower_;
     std::atomic<bool> returned_{false};
+    std::atomic<bool> yes_{false};
     HWND dialog_ = nullptr;
 };
 
-TEST(DetailsDialog, ShowsTheDetailsReadOnlyAndTheMessageInsteadOfItsControl) {
+TEST(DetailsDialog, ShowsTheDetailsReadOnlyAndTheMessageAsTheTextOfItsControl) {
     // The dialog ignores the error gate of the thread that shows it.
     ShownDialog shown("Exception in thread \"main\"\r\n\tat Main.main(Main.java:3)\r\n", "Error invoking method: main",
                       true);
@@ -79,8 +84,12 @@ TEST(DetailsDialog, ShowsTheDetailsReadOnlyAndTheMessageInsteadOfItsControl) {
     LONG editStyle = GetWindowLongA(GetDlgItem(dialog, detailsEdit), GWL_STYLE);
     EXPECT_EQ(editStyle & (ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_HSCROLL),
               ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_HSCROLL);
-    EXPECT_FALSE(probe::isControlVisible(dialog, detailsMessageArea));
-    EXPECT_EQ(probe::controlText(dialog, detailsMessageArea), "");
+    // Screen readers, UI automation and the clipboard read the message there.
+    EXPECT_TRUE(probe::isControlVisible(dialog, detailsMessageArea));
+    EXPECT_EQ(probe::controlText(dialog, detailsMessageArea), "Error invoking method: main");
+    EXPECT_TRUE(probe::isControlVisible(dialog, IDOK));
+    EXPECT_FALSE(probe::isControlVisible(dialog, IDYES));
+    EXPECT_FALSE(probe::isControlVisible(dialog, IDNO));
     EXPECT_NE(SendDlgItemMessageA(dialog, detailsIcon, STM_GETICON, 0, 0), 0);
 
     RECT bounds;
@@ -164,6 +173,55 @@ TEST(DetailsDialog, DrawsTheMessageOnOneLineShortenedInTheMiddle) {
     }
     EXPECT_TRUE(endsDiffer);
 }
+
+TEST(DetailsDialog, MessageOfSeveralLinesWrapsInsteadOfShorteningOneLine) {
+    RECT area;
+    std::vector<unsigned> oneLine;
+    {
+        ShownDialog shown("", "Unable to locate suitable Java Runtime Environment on this machine.");
+        ASSERT_NE(shown.handle(), nullptr);
+        oneLine = shown.messagePixels(&area);
+    }
+    const std::string message = "Unable to locate suitable Java Runtime Environment on this machine.\n"
+                                "This application needs Java 17 or newer, 64-bit.";
+    ShownDialog shown("", message);
+    ASSERT_NE(shown.handle(), nullptr);
+    EXPECT_EQ(probe::controlText(shown.handle(), detailsMessageArea), message);
+    std::vector<unsigned> twoLines = shown.messagePixels(&area);
+    // The second line is painted too: about twice the inked rows of one.
+    Ink first = inkOf(oneLine, area);
+    Ink both = inkOf(twoLines, area);
+    EXPECT_GT(both.rows, first.rows + first.rows / 2);
+}
+
+struct Answer {
+    const char* name;
+    std::function<void(HWND)> answer;
+    bool yes;
+};
+
+class DetailsDialogQuestion : public testing::TestWithParam<Answer> {};
+
+TEST_P(DetailsDialogQuestion, YesAndNoTakeThePlaceOfOk) {
+    ShownDialog shown("details", "message\nDo you want to open https://java.example/ to download Java?", false, true);
+    ASSERT_NE(shown.handle(), nullptr);
+    EXPECT_FALSE(probe::isControlVisible(shown.handle(), IDOK));
+    EXPECT_TRUE(probe::isControlVisible(shown.handle(), IDYES));
+    EXPECT_TRUE(probe::isControlVisible(shown.handle(), IDNO));
+    GetParam().answer(shown.handle());
+    EXPECT_TRUE(shown.closedWithin(5000)) << GetParam().name << "\n" << probe::describeScreen();
+    EXPECT_EQ(shown.answeredYes(), GetParam().yes) << GetParam().name;
+    EXPECT_EQ(detailsDialogWindow, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(DetailsDialog, DetailsDialogQuestion, testing::Values(
+    Answer{"YesButton", [](HWND dialog) { probe::pressButton(dialog, IDYES); }, true},
+    Answer{"Enter", [](HWND dialog) { probe::pressKey(dialog, VK_RETURN); }, true},
+    Answer{"NoButton", [](HWND dialog) { probe::pressButton(dialog, IDNO); }, false},
+    Answer{"Escape", [](HWND dialog) { probe::pressKey(dialog, VK_ESCAPE); }, false},
+    Answer{"CloseBox", [](HWND dialog) { probe::pressCloseBox(dialog); }, false},
+    Answer{"AltF4", [](HWND dialog) { probe::pressAltF4(dialog); }, false}),
+    [](const testing::TestParamInfo<Answer>& info) { return std::string(info.param.name); });
 
 struct Closer {
     const char* name;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tools/wrap/description.h"
 #include "tools/wrap/wrap_error.h"
 
@@ -110,6 +112,19 @@ const ValueCase valueCases[] = {
      "'billing\\eu' is not an application id (up to 32 letters, digits, '.', '-' and '_')"},
     {"application-id", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", nullptr,
      "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' is not an application id (up to 32 letters, digits, '.', '-' and '_')"},
+    {"download-url", "https://adoptium.net/temurin/releases/?os=windows&arch=x64",
+     "https://adoptium.net/temurin/releases/?os=windows&arch=x64", nullptr},
+    {"download-url", "http://intranet.example:8080/java", "http://intranet.example:8080/java", nullptr},
+    {"download-url", "", "", nullptr},
+    {"download-url", "file:///C:/Windows/System32/calc.exe", nullptr,
+     "'file:///C:/Windows/System32/calc.exe' is not an http:// or https:// address with a host"},
+    {"download-url", "javascript:alert(1)", nullptr, "'javascript:alert(1)' is not an http:// or https:// address with a host"},
+    {"download-url", "https://", nullptr, "'https://' is not an http:// or https:// address with a host"},
+    {"download-url", "adoptium.net", nullptr, "'adoptium.net' is not an http:// or https:// address with a host"},
+    {"download-url", "https://a.example/\" x", nullptr,
+     "'https://a.example/\" x' is not an http:// or https:// address with a host"},
+    {"message-java-needed", "Diese Anwendung braucht %s.", "Diese Anwendung braucht %s.", nullptr},
+    {"message-download-offer", "%s %s", nullptr, "this message takes at most one %s"},
 };
 
 TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
@@ -130,7 +145,9 @@ TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
 }
 
 TEST(DescriptionKeys, EveryConfigurationAndMessageIdHasOneKey) {
-    for (int id = 1024; id <= 2032; id += 16) {
+    std::vector<int> ids = {2112, 2128, 2144};
+    for (int id = 1024; id <= 2032; id += 16) ids.push_back(id);
+    for (int id : ids) {
         int keys = 0;
         for (const KeyInfo& key : descriptionKeys()) keys += key.id == id ? 1 : 0;
         EXPECT_EQ(keys, 1) << id;

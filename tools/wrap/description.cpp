@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "advice/advice_text.h"
 #include "tools/wrap/file_io.h"
 #include "tools/wrap/wrap_error.h"
 
@@ -34,6 +35,7 @@ const std::vector<KeyInfo> keys = {
     {"allow-multiple-instances", 1392, K::boolean, 0, 0, "let several instances run at once"},
     {"unicode", 2016, K::boolean, 0, 0, "run in the UTF-8 code page, so paths, arguments and texts keep every character (Windows 10 1903 and later)"},
     {"application-id", 2032, K::applicationId, 0, 0, "tells this application from others with its main class: names its single-instance mutex and extraction folder (default: drawn from product-name; empty: the main class alone)"},
+    {"download-url", 2128, K::downloadAddress, 0, 0, "where Java can be had, offered when no runtime qualifies: an https:// or http:// address"},
     {"priority", 1520, K::integer, 0, 5, "process priority: 0 realtime, 1 high, 2 above normal, 3 normal, 4 below normal, 5 idle"},
     {"ini-file", 1232, K::text, 0, 0, "name of the optional INI override file"},
     {"stdout-mode", 1408, K::integer, 0, 2, "System.out: 0 as the VM made it, 1 to stdout-file, 2 captured"},
@@ -89,6 +91,8 @@ const std::vector<KeyInfo> keys = {
     {"message-service-start-failed", 1888, K::message, 0, 1, "service failed to start (%s)"},
     {"message-service-stop-timeout", 1904, K::message, 0, 1, "service did not stop in time (%s)"},
     {"message-service-only", 1920, K::message, 0, 0, "started outside the service manager"},
+    {"message-java-needed", 2112, K::message, 0, 1, "what the application needs, after message-no-java (%s: e.g. Java 17 or newer, 64-bit)"},
+    {"message-download-offer", 2144, K::message, 0, 1, "asks whether to open download-url (%s: the address)"},
 };
 
 std::string trim(const std::string& text) {
@@ -182,6 +186,17 @@ bool normalizeApplicationId(const Setting& setting, std::string* stored) {
     if (!plain) {
         return fail(setting.origin,
                     "'" + text + "' is not an application id (up to 32 letters, digits, '.', '-' and '_')");
+    }
+    *stored = text;
+    return true;
+}
+
+// The launcher opens the address in the user's browser: only a plain web
+// address, never a file, a script or anything a shell could split.
+bool normalizeDownloadAddress(const Setting& setting, std::string* stored) {
+    const std::string& text = setting.value;
+    if (!text.empty() && !isDownloadAddress(text.c_str())) {
+        return fail(setting.origin, "'" + text + "' is not an http:// or https:// address with a host");
     }
     *stored = text;
     return true;
@@ -305,6 +320,8 @@ bool normalizeValue(const KeyInfo& key, const Setting& setting, std::string* sto
         return normalizeMessage(key, setting, stored);
     case KeyKind::applicationId:
         return normalizeApplicationId(setting, stored);
+    case KeyKind::downloadAddress:
+        return normalizeDownloadAddress(setting, stored);
     default:
         *stored = setting.value;
         return true;
