@@ -116,6 +116,8 @@ void loadConfiguration() {
     config.serviceDelayedAutoStart = loadBoolean(serviceDelayedAutoStartId);
     config.unicode = loadBoolean(unicodeId);
     loadText(&config.applicationId, applicationIdId);
+    loadText(&config.runtimeUnpackText, runtimeUnpackMessage);
+    config.runtimeFallback = loadBoolean(runtimeFallbackId);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

@@ -75,6 +75,10 @@ enum ConfigId : int {
     // Tells apart applications that share a main class; empty: the main
     // class alone names the instance and the extraction folder.
     applicationIdId = 2032,
+    // The message when the carried Java runtime can't be unpacked, and
+    // whether the search for an installed runtime may then go on.
+    runtimeUnpackMessage = 2048,
+    runtimeFallbackId = 2064,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -140,9 +144,11 @@ struct LauncherConfig {
     // Letters, digits, '.', '-' and '_'; empty for executables prepared
     // without one.
     char* applicationId;
+    char* runtimeUnpackText;
+    bool runtimeFallback;
 };
 
 extern LauncherConfig launcherConfig;
 
-// The loaded text of message id (1600 to 1920); empty before it is loaded.
+// The loaded text of message id (1600 to 1920, 2048); empty before it is loaded.
 const char* messageText(int id);

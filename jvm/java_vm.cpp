@@ -76,7 +76,7 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
 
     char libraryPath[260];
     if (!findJvmLibrary(libraryPath)) {
-        if (!reportOtherArchitecture()) reportError(messageText(noJavaMessage));
+        if (!searchFailureReported && !reportOtherArchitecture()) reportError(messageText(noJavaMessage));
         return false;
     }
     noteChosenLibrary(libraryPath);
