@@ -25,6 +25,9 @@ CarriedRuntime peekCarriedRuntime(CarriedRuntimeInfo* info);
 // when report is set; nothing is left half-written either way.
 CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, CarriedRuntimeInfo* info);
 
+// The command-line switch of the removal below.
+constexpr char removeUnusedRuntimesSwitch[] = "--kestrel-remove-unused-runtimes";
+
 // Removes every cache entry that no running process holds; returns how many
 // it removed, or -1 when the cache can't be read. Partial entries left by
 // starts that ended during unpacking go too.
