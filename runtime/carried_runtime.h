@@ -25,6 +25,11 @@ CarriedRuntime peekCarriedRuntime(CarriedRuntimeInfo* info);
 // when report is set; nothing is left half-written either way.
 CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, CarriedRuntimeInfo* info);
 
+// True when another process is unpacking this executable's runtime now; its
+// progress window, if shown, is brought to the front. A second start of a
+// single-instance application then ends quietly: the first is coming.
+bool carriedRuntimeBeingUnpacked();
+
 // The command-line switch of the removal below.
 constexpr char removeUnusedRuntimesSwitch[] = "--kestrel-remove-unused-runtimes";
 

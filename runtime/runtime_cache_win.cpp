@@ -60,11 +60,15 @@ bool createCacheFolders(const char* root, Failure* failure) {
     return true;
 }
 
+void runtimeMutexName(char* name, size_t size, const char* digestName) {
+    formatBounded(name, size, "Kestrel-runtime-%s", digestName);
+}
+
 // One unpacking of a runtime at a time per user session: a second start
 // waits for the first and then finds the entry complete.
 HANDLE waitForRuntimeMutex(const char* digestName) {
     char name[64];
-    formatBounded(name, sizeof name, "Kestrel-runtime-%s", digestName);
+    runtimeMutexName(name, sizeof name, digestName);
     HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
     // Without the mutex, the rename into place still keeps the entry whole.
     if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
@@ -144,4 +148,24 @@ CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, C
     }
     if (!copyText(home, capacity, entry)) return CarriedRuntime::failed;
     return CarriedRuntime::ready;
+}
+
+bool carriedRuntimeBeingUnpacked() {
+    RuntimeHeader header;
+    RuntimeReader reader;
+    CarriedRuntimeInfo info;
+    if (readCarriedRuntime(&header, &reader, &info) != CarriedRuntime::ready) return false;
+    char digestName[17];
+    char name[64];
+    runtimeDigestName(header.digest, digestName);
+    runtimeMutexName(name, sizeof name, digestName);
+    HeldHandle mutex(OpenMutexA(SYNCHRONIZE, FALSE, name));
+    if (!mutex.held()) return false;
+    DWORD waited = WaitForSingleObject(mutex.get(), 0);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        ReleaseMutex(mutex.get());
+        return false;
+    }
+    bringRuntimeProgressForward();
+    return true;
 }

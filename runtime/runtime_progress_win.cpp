@@ -142,3 +142,8 @@ void endRuntimeProgress() {
     CloseHandle(doneEvent);
     doneEvent = nullptr;
 }
+
+void bringRuntimeProgressForward() {
+    HWND window = FindWindowW(progressClass, nullptr);
+    if (window != nullptr) SetForegroundWindow(window);
+}

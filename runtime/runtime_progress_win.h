@@ -9,3 +9,6 @@
 void startRuntimeProgress(uint64_t totalBytes);
 void noteRuntimeProgress(size_t bytes);
 void endRuntimeProgress();
+
+// Brings another process's progress window, if one shows, to the front.
+void bringRuntimeProgressForward();

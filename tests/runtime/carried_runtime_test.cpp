@@ -193,4 +193,40 @@ TEST_F(CarriedRuntime, RemovingUnusedRuntimesKeepsTheOneInUse) {
     EXPECT_TRUE(foldersIn(runtimes).empty());
 }
 
+// The digest that names the cache entry and the unpacking's mutex, read from
+// the executable's resource.
+std::string digestNameOf(const std::string& executable) {
+    HMODULE image = LoadLibraryExA(executable.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = image == nullptr ? nullptr : FindResourceA(image, MAKEINTRESOURCEA(16100), MAKEINTRESOURCEA(10));
+    std::string name;
+    if (found != nullptr) {
+        const unsigned char* data = static_cast<const unsigned char*>(LockResource(LoadResource(image, found)));
+        char hex[17];
+        for (int i = 0; i < 8; ++i) snprintf(hex + 2 * i, 3, "%02x", data[31 - i]);
+        name = hex;
+    }
+    if (image != nullptr) FreeLibrary(image);
+    return name;
+}
+
+// A second double-click while the first start unpacks ends quietly; once the
+// first runs, a second start is told as always.
+TEST_F(CarriedRuntime, ASecondStartWhileTheFirstUnpacksEndsQuietly) {
+    useFreshCache("second");
+    std::string digest = digestNameOf(e2e::fixturePath("single"));
+    ASSERT_EQ(digest.size(), 16u);
+    e2e::HeldMutex firstInstance(e2e::mutexNameOf("Single"));
+    HANDLE unpacking = CreateMutexA(nullptr, TRUE, ("Kestrel-runtime-" + digest).c_str());
+    ASSERT_NE(unpacking, nullptr);
+    {
+        Process second(e2e::fixturePath("single"), "");
+        EXPECT_EQ(second.exitCode(), 0u);
+        EXPECT_TRUE(probe::topWindows(GetProcessId(second.handle())).empty());
+    }
+    ReleaseMutex(unpacking);
+    CloseHandle(unpacking);
+    Process later(e2e::fixturePath("single"), "");
+    e2e::expectAlreadyRunning(later);
+}
+
 } // namespace

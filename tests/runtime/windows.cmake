@@ -17,12 +17,13 @@ add_custom_command(OUTPUT ${runtimeImage}/release
   VERBATIM)
 add_custom_target(kestrel_runtime_image DEPENDS ${runtimeImage}/release)
 
-# kestrel_runtime_fixture(NAME CLASS [SETTINGS key=value ...] [SCRIPT line ...]):
+# kestrel_runtime_fixture(NAME CLASS [SETTINGS key=value ...] [SCRIPT line ...]
+#                         [FLAGS --key=value ...]):
 # fixtures/NAME/NAME.exe, carrying the image and running the scripted main of
 # CLASS. The stand-in settings name the stand-in VM in jvm-paths too, which
 # only a launch that falls back to the search reaches.
 function(kestrel_runtime_fixture name class)
-  cmake_parse_arguments(PARSE_ARGV 2 fixture "" "" "SETTINGS;SCRIPT")
+  cmake_parse_arguments(PARSE_ARGV 2 fixture "" "" "SETTINGS;SCRIPT;FLAGS")
   kestrel_standin_settings(standin "${runtimeClassPrefix}.${class}" SCRIPT ${fixture_SCRIPT})
   set(rcFile ${runtimeBinary}/rc/${name}.rc)
   kestrel_fixture_rc(${rcFile} MAIN_CLASS "${runtimeClassPrefix}.${class}"
@@ -31,7 +32,7 @@ function(kestrel_runtime_fixture name class)
   set_target_properties(runtime_${name}_bare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runtimeBinary}/bare)
   kestrel_wrap_fixture(runtime_${name} runtime_${name}_bare "" OUTPUT ${runtimeFixtureDir}/${name}/${name}.exe
                        FLAGS --main-class=${runtimeClassPrefix}.${class} --runtime=${runtimeImage}
-                             --product-name=Carried${class}
+                             --product-name=Carried${class} ${fixture_FLAGS}
                        DEPENDS ${runtimeImage}/release)
   add_dependencies(runtime_${name} kestrel_runtime_image kestrel_standin_jvm)
   set_property(GLOBAL APPEND PROPERTY KESTREL_RUNTIME_FIXTURES runtime_${name})
@@ -40,6 +41,8 @@ endfunction()
 kestrel_runtime_fixture(app App SCRIPT "out ran")
 kestrel_runtime_fixture(fallback Fallback SETTINGS "runtime-fallback=1" SCRIPT "out ran")
 kestrel_runtime_fixture(waiting Waiting SCRIPT "sleep 60000")
+# Single-instance, its mutex named after the main class alone.
+kestrel_runtime_fixture(single Single SETTINGS "allow-multiple-instances=0" SCRIPT "out ran" FLAGS --application-id=)
 
 kestrel_windows_path(runtimeFixtureDirWindows ${runtimeFixtureDir})
 kestrel_windows_path(runtimeBinaryWindows ${runtimeBinary})
