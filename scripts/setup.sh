@@ -11,6 +11,7 @@ packages=(
   openjdk-17-jdk-headless
   clang
   zlib1g-dev libz-mingw-w64-dev
+  openssl osslsigncode
   gnuplot-nox
 )
 

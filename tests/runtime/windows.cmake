@@ -63,3 +63,8 @@ add_dependencies(kestrel_runtime_tests ${runtimeFixtures})
 set_target_properties(kestrel_runtime_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runtimeBinary})
 kestrel_wine_tests(kestrel_runtime_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    WORKING_DIRECTORY ${runtimeBinary} PROPERTIES TIMEOUT 180)
+if(KESTREL_WINE_RUNS)
+  add_test(NAME runtime.SignedExecutableVerifiesAndRuns
+           COMMAND bash ${runtimeTestDir}/signed_test.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}
+                   ${runtimeFixtureDir}/app/app.exe ${runtimeBinary}/signed)
+endif()
