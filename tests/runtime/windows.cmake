@@ -68,3 +68,9 @@ if(KESTREL_WINE_RUNS)
            COMMAND bash ${runtimeTestDir}/signed_test.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}
                    ${runtimeFixtureDir}/app/app.exe ${runtimeBinary}/signed)
 endif()
+
+# The benchmark prints figures; bench/runtime_bench.sh builds and runs it.
+add_executable(kestrel_runtime_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/runtime_bench.cpp)
+target_link_libraries(kestrel_runtime_bench PRIVATE kestrel_runtime)
+target_link_options(kestrel_runtime_bench PRIVATE -static)
+set_target_properties(kestrel_runtime_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runtimeBinary})

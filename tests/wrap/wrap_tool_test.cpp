@@ -440,6 +440,24 @@ TEST_F(WrapRuntime, CarriesEveryFileCompressedAndShowsIt) {
     EXPECT_TRUE(carried().empty()) << "an empty runtime drops the carried one";
 }
 
+// jlink on Linux links the legal notices shared by modules to one file: each
+// link is carried under its own name, as the file it points to.
+TEST_F(WrapRuntime, ALinkedFileIsCarriedUnderItsOwnName) {
+    makeRuntime(false, "17");
+    std::system(("mkdir -p '" + path("rt/legal/java.desktop") + "' && ln -s ../../release '" +
+                 path("rt/legal/java.desktop/NOTICE") + "'").c_str());
+    ASSERT_TRUE(wrap(std::string(basics) + "runtime = rt\n")) << wrapErrorText();
+    std::vector<unsigned char> resource = carried();
+    RuntimeHeader header;
+    RuntimeReader reader;
+    ASSERT_TRUE(openRuntime(resource.data(), resource.size(), &header, &reader));
+    std::vector<std::string> names;
+    RuntimeFile file;
+    while (nextRuntimeFile(&reader, &file) == RuntimeStep::file) names.push_back(file.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"bin\\server\\jvm.dll", "conf\\security\\java.security",
+                                               "legal\\java.desktop\\NOTICE", "lib\\modules", "release"}));
+}
+
 TEST_F(WrapRuntime, AClientVmIsTakenToo) {
     makeRuntime(false, "1.8.0_402", "client");
     ASSERT_TRUE(wrap(std::string(basics) + "runtime = rt\n")) << wrapErrorText();
@@ -477,6 +495,8 @@ TEST_F(WrapRuntime, RefusesWhatTheLauncherCouldNotRun) {
         {"stream syntax", false, "17", "server", "lib/a:b", "",
          rt + ": 'lib\\a:b' can't be unpacked safely on Windows (names must be plain ASCII, at most 160 "
               "characters, without device names, ':' or trailing dots)"},
+        {"names that differ in case", false, "17", "server", "lib/Modules", "",
+         rt + ": 'lib\\Modules' and 'lib\\modules' are one file on Windows"},
         {"not ASCII", false, "17", "server", "lib/caf\xC3\xA9", "",
          rt + ": 'lib\\caf\xC3\xA9' can't be unpacked safely on Windows (names must be plain ASCII, at most 160 "
               "characters, without device names, ':' or trailing dots)"},

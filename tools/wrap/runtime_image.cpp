@@ -42,7 +42,8 @@ bool listRuntimeFiles(const std::string& folder, const std::string& where, std::
     fs::recursive_directory_iterator walk(root, error);
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         if (walk->is_directory(error)) continue;
-        std::string relative = fs::relative(walk->path(), root, error).generic_u8string();
+        // Lexically: a link is carried under its own name, not its target's.
+        std::string relative = walk->path().lexically_relative(root).generic_u8string();
         std::replace(relative.begin(), relative.end(), '/', '\\');
         if (!walk->is_regular_file(error)) return wrapFail(where + ": '" + relative + "' is not a regular file");
         if (!isPlainAscii(relative) || !isSafeRuntimeName(relative.c_str(), relative.size())) {
@@ -57,12 +58,13 @@ bool listRuntimeFiles(const std::string& folder, const std::string& where, std::
     // names that differ only in case would be one file on Windows.
     std::sort(entries->begin(), entries->end(),
               [](const RuntimeEntry& a, const RuntimeEntry& b) { return a.name < b.name; });
-    for (size_t i = 1; i < entries->size(); ++i) {
-        for (size_t k = 0; k < i; ++k) {
-            if (lowerAscii((*entries)[k].name) == lowerAscii((*entries)[i].name)) {
-                return wrapFail(where + ": '" + (*entries)[i].name + "' and '" + (*entries)[k].name +
-                                "' are one file on Windows");
-            }
+    std::vector<std::pair<std::string, std::string>> folded;
+    for (const RuntimeEntry& entry : *entries) folded.emplace_back(lowerAscii(entry.name), entry.name);
+    std::sort(folded.begin(), folded.end());
+    for (size_t i = 1; i < folded.size(); ++i) {
+        if (folded[i].first == folded[i - 1].first) {
+            return wrapFail(where + ": '" + folded[i - 1].second + "' and '" + folded[i].second +
+                            "' are one file on Windows");
         }
     }
     return true;
