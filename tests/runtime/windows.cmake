@@ -47,9 +47,9 @@ kestrel_runtime_fixture(single Single SETTINGS "allow-multiple-instances=0" SCRI
 kestrel_windows_path(runtimeFixtureDirWindows ${runtimeFixtureDir})
 kestrel_windows_path(runtimeBinaryWindows ${runtimeBinary})
 kestrel_windows_path(runtimeImageWindows ${runtimeImage})
-add_executable(kestrel_runtime_tests ${runtimeTestDir}/carried_runtime_test.cpp
+add_executable(kestrel_runtime_tests ${runtimeTestDir}/carried_runtime_test.cpp ${runtimeTestDir}/progress_window_test.cpp
                ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
-target_link_libraries(kestrel_runtime_tests PRIVATE kestrel_probe gtest_main)
+target_link_libraries(kestrel_runtime_tests PRIVATE kestrel_runtime kestrel_probe gtest_main)
 target_link_options(kestrel_runtime_tests PRIVATE -static)
 target_compile_definitions(kestrel_runtime_tests PRIVATE
   KESTREL_E2E_FIXTURE_DIR="${runtimeFixtureDirWindows}"
@@ -62,7 +62,7 @@ get_property(runtimeFixtures GLOBAL PROPERTY KESTREL_RUNTIME_FIXTURES)
 add_dependencies(kestrel_runtime_tests ${runtimeFixtures})
 set_target_properties(kestrel_runtime_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runtimeBinary})
 kestrel_wine_tests(kestrel_runtime_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                   WORKING_DIRECTORY ${runtimeBinary} PROPERTIES TIMEOUT 180)
+                   WORKING_DIRECTORY ${runtimeBinary} PROPERTIES TIMEOUT 180 RESOURCE_LOCK kestrel_screen)
 if(KESTREL_WINE_RUNS)
   add_test(NAME runtime.SignedExecutableVerifiesAndRuns
            COMMAND bash ${runtimeTestDir}/signed_test.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}
