@@ -44,9 +44,10 @@ bool holdReadyMarker(const char* entry) {
 bool createCacheFolders(const char* root, Failure* failure) {
     char path[MAX_PATH];
     if (!copyText(path, sizeof path, root)) return false;
-    // The profile's folder exists; Kestrel and runtimes below it may not.
+    // The profile's folder exists (a drive, or a share, which can't be made);
+    // Kestrel and runtimes below it may not.
     size_t length = strlen(path);
-    for (size_t i = 3; i <= length; ++i) {
+    for (size_t i = length - strlen(runtimeCacheSubfolder) + 1; i <= length; ++i) {
         if (i < length && path[i] != '\\') continue;
         path[i] = '\0';
         if (!CreateDirectoryA(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&

@@ -14,7 +14,8 @@ bool runtimeCacheRoot(char* root, size_t size, DWORD* error) {
         *error = length == 0 ? ERROR_ENVVAR_NOT_FOUND : ERROR_FILENAME_EXCED_RANGE;
         return false;
     }
-    if (formatBounded(root, size, "%s%sKestrel\\runtimes", base, base[length - 1] == '\\' ? "" : "\\") < 0) {
+    if (base[length - 1] == '\\') base[length - 1] = '\0';
+    if (formatBounded(root, size, "%s%s", base, runtimeCacheSubfolder) < 0) {
         copyText(root, size, base);
         *error = ERROR_FILENAME_EXCED_RANGE;
         return false;

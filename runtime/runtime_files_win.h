@@ -17,6 +17,8 @@ constexpr char runtimeReadyName[] = "kestrel-ready";
 // exactly as long as the file exists and can't be deleted.
 constexpr char runtimeUnpackingName[] = "kestrel-unpacking";
 
+constexpr char runtimeCacheSubfolder[] = "\\Kestrel\\runtimes";
+
 // %LOCALAPPDATA%\Kestrel\runtimes into root; false with the error set when
 // the variable is missing or the path too long.
 bool runtimeCacheRoot(char* root, size_t size, DWORD* error);

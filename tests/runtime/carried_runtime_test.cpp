@@ -162,6 +162,17 @@ TEST_F(CarriedRuntime, ACacheThatCantBeWrittenIsOneClearMessage) {
 
     // With the fallback the search goes on, to the stand-in named in jvm-paths.
     EXPECT_EQ(runToEnd(e2e::fixturePath("fallback")), 0u);
+
+    // A cache path too long for the launcher is refused before anything is made.
+    std::string deep = "C:\\" + std::string(240, 'd');
+    SetEnvironmentVariableA("LOCALAPPDATA", deep.c_str());
+    Process tooLong(e2e::fixturePath("app"), "");
+    box = tooLong.waitForBox("Error");
+    ASSERT_NE(box.handle, nullptr);
+    expectedStart = "The Java runtime of this application could not be unpacked to " + deep + ".";
+    EXPECT_EQ(box.text.compare(0, expectedStart.size(), expectedStart), 0) << box.text;
+    probe::pressButton(box.handle, IDOK);
+    EXPECT_EQ(tooLong.exitCode(), static_cast<DWORD>(-1));
 }
 
 // Removal takes entries no process holds and leaves the one a running
