@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "util/multibyte_text.h"
+#include "util/file_name_rules.h"
 
 namespace {
 
@@ -14,27 +14,6 @@ uint32_t readUint32(const unsigned char* at) {
 unsigned char* writeUint32(unsigned char* out, uint32_t value) {
     for (int i = 0; i < 4; ++i) *out++ = static_cast<unsigned char>(value >> (8 * i));
     return out;
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9, alone or before an extension.
-bool isDeviceName(const char* name) {
-    size_t stem = strcspn(name, ".");
-    char base[5] = "";
-    if (stem < 3 || stem > 4) return false;
-    for (size_t i = 0; i < stem; ++i) base[i] = upper(name[i]);
-    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL"};
-    for (const char* device : devices) {
-        if (strcmp(base, device) == 0) return true;
-    }
-    if (stem == 4 && base[3] >= '1' && base[3] <= '9') {
-        base[3] = '\0';
-        return strcmp(base, "COM") == 0 || strcmp(base, "LPT") == 0;
-    }
-    return false;
 }
 
 } // namespace
@@ -76,21 +55,7 @@ ArchiveStep nextArchiveEntryIn(ArchiveReader* reader, const unsigned char* windo
 }
 
 bool isSafeEntryName(const char* name) {
-    if (name[0] != '\\') return false;
-    const char* file = name + 1;
-    size_t length = strlen(file);
-    if (length == 0 || length > 255) return false;
-    if (strcmp(file, ".") == 0 || strstr(file, "..") != nullptr) return false;
-    for (const char* c = file; *c != '\0'; ++c) {
-        unsigned char u = static_cast<unsigned char>(*c);
-        if (u < 32 || u == 127 || strchr("\\/:*?\"<>|", u) != nullptr) return false;
-    }
-    // In the UTF-8 code page a malformed name would reach the file system
-    // with its bad bytes replaced.
-    if (multibyteKind() == MultibyteKind::utf8 && !isValidUtf8(file, length)) return false;
-    // Windows drops trailing dots and spaces, which would alias another name.
-    if (file[length - 1] == '.' || file[length - 1] == ' ') return false;
-    return !isDeviceName(file);
+    return name[0] == '\\' && isSafeFileName(name + 1, strlen(name + 1));
 }
 
 size_t archiveEntrySize(const char* name, int32_t size) {

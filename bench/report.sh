@@ -129,6 +129,23 @@ for arch in "${arches[@]}"; do
     done < <(grep -E ' Kestrel +[0-9.]+ ms; bare' "$log")
   fi
 
+  log=$logs/runtime-$arch.txt
+  if run "runtime-$arch" bash bench/runtime_bench.sh "$arch" "$runs"; then
+    line=$(grep -m1 '^added size / zip' "$log")
+    row "carried runtime, jlink java.base + java.desktop ($arch): added size / the folder zipped" \
+        "$(pick "$log" '^launcher:' 's/.*added ([0-9]+ KiB).*/\1/') / $(pick "$log" '^zipped' 's/.*: ([0-9]+ KiB).*/\1/') = $(sed -E 's/.*: ([0-9.]+).*/\1/' <<<"$line")" \
+        "$(goalIn "$line")"
+    row "carried runtime ($arch): stored / unpacked" "$(pick "$log" '^stored / unpacked' 's/.*: ([0-9.]+).*/\1/')" "none set"
+    line=$(grep -m1 '^unpacking / decompressor' "$log")
+    row "first start, unpacking the runtime ($arch) / the decompressor alone" \
+        "$(pick "$log" '^unpacking into' 's/.*: ([0-9]+ MB\/s).*/\1/') / $(pick "$log" '^decompressor alone' 's/.*: ([0-9]+ MB\/s).*/\1/') = $(sed -E 's/.*: ([0-9.]+).*/\1/' <<<"$line")" \
+        "$(goalIn "$line")"
+    row "first start, unpacking the runtime ($arch) / CopyFileA of the unpacked tree" \
+        "$(pick "$log" '^CopyFileA' 's/.*: ([0-9]+ MB\/s).*/\1/'), ratio $(pick "$log" '^unpacking / CopyFileA' 's/.*: ([0-9.]+).*/\1/')" "none set"
+    row "warm start, carried runtime of 500 files ($arch), over the same runtime installed there" \
+        "$(pick "$log" '^warm start carried' 's/.*; ([-+0-9.]+ ms) against.*/\1/')" "at most +2 ms"
+  fi
+
   log=$logs/splash-$arch.txt
   if run "splash-$arch" bash bench/splash_bench.sh "$arch" "$runs"; then
     line=$(grep -m1 '^start to main' "$log")
@@ -138,7 +155,8 @@ done
 
 if [[ "$wine32" != yes* ]]; then
   for bench in "start-up to main" "up-to-date check and cold extraction" "output pipe reader" "capture pipe" \
-               "registry search and class path scan" "service start and stop" "splash" "warm start-up"; do
+               "registry search and class path scan" "service start and stop" "carried runtime" "splash" \
+               "warm start-up"; do
     row "$bench (i686)" "not run: ${wine32#no: }" "-"
   done
 fi

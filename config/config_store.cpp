@@ -116,6 +116,8 @@ void loadConfiguration() {
     config.serviceDelayedAutoStart = loadBoolean(serviceDelayedAutoStartId);
     config.unicode = loadBoolean(unicodeId);
     loadText(&config.applicationId, applicationIdId);
+    loadText(&config.runtimeUnpackText, runtimeUnpackMessage);
+    config.runtimeFallback = loadBoolean(runtimeFallbackId);
     loadText(&config.javaNeededMessage, javaNeededMessageId);
     loadText(&config.downloadUrl, downloadUrlId);
     loadText(&config.downloadOfferMessage, downloadOfferMessageId);

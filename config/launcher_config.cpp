@@ -3,6 +3,7 @@
 LauncherConfig launcherConfig;
 
 const char* messageText(int id) {
+    if (id == runtimeUnpackMessage) return launcherConfig.runtimeUnpackText != nullptr ? launcherConfig.runtimeUnpackText : "";
     int index = (id - firstMessageId) / 16;
     if (index < 0 || index >= messageCount) return "";
     const char* text = launcherConfig.messages[index];

@@ -75,6 +75,10 @@ enum ConfigId : int {
     // Tells apart applications that share a main class; empty: the main
     // class alone names the instance and the extraction folder.
     applicationIdId = 2032,
+    // The message when the carried Java runtime can't be unpacked, and
+    // whether the search for an installed runtime may then go on.
+    runtimeUnpackMessage = 2048,
+    runtimeFallbackId = 2064,
     // When no installed runtime qualifies: the line that says what the
     // application needs (%s: "Java 17 or newer, 64-bit"), the address where
     // a runtime can be had (http or https only; empty: none offered), and
@@ -147,6 +151,8 @@ struct LauncherConfig {
     // Letters, digits, '.', '-' and '_'; empty for executables prepared
     // without one.
     char* applicationId;
+    char* runtimeUnpackText;
+    bool runtimeFallback;
     char* javaNeededMessage;
     // Read from the executable's own configuration only, never from the INI
     // file or the command line: the launcher opens it in a browser.
@@ -156,5 +162,5 @@ struct LauncherConfig {
 
 extern LauncherConfig launcherConfig;
 
-// The loaded text of message id (1600 to 1920); empty before it is loaded.
+// The loaded text of message id (1600 to 1920, 2048); empty before it is loaded.
 const char* messageText(int id);

@@ -25,6 +25,8 @@ const char* verdictText(CandidateVerdict verdict) {
     case candidateLegacyOptionTexts:
         return "refused: reads the class path and options in the legacy code page, not UTF-8 "
                "(unicode needs 11.0.17, 17.0.5, 19 or later)";
+    case candidateUnpackFailed:
+        return "refused: the carried runtime could not be unpacked";
     }
     return "";
 }

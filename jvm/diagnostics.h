@@ -15,6 +15,7 @@ enum CandidateVerdict {
     candidateOtherArchitecture,
     candidateNotTried,
     candidateLegacyOptionTexts,
+    candidateUnpackFailed,
 };
 
 struct CandidateNote {

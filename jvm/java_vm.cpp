@@ -83,7 +83,7 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
 
     char libraryPath[260];
     if (!findJvmLibrary(libraryPath)) {
-        if (!reportOtherArchitecture()) reportNoSuitableJava(javaNeed());
+        if (!searchFailureReported && !reportOtherArchitecture()) reportNoSuitableJava(javaNeed());
         return false;
     }
     noteChosenLibrary(libraryPath);

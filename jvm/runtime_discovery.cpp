@@ -238,6 +238,14 @@ bool findJvmLibrary(char* result, int capacity) {
     noteSearchStart();
     searchNeedsUtf8OptionTexts = needsUtf8OptionTexts();
     chosenJavaHome[0] = '\0';
+    searchFailureReported = false;
+    takenJavaHome[0] = '\0';
+    CarriedSearch carried = searchCarriedRuntime(result, capacity);
+    if (carried == CarriedSearch::taken) {
+        memcpy(chosenJavaHome, takenJavaHome, sizeof chosenJavaHome);
+        return true;
+    }
+    if (carried == CarriedSearch::stop) return false;
     for (const char* digit = order; *digit != '\0'; ++digit) {
         currentStrategy = *digit;
         takenJavaHome[0] = '\0';

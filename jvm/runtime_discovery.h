@@ -15,6 +15,10 @@ extern char chosenJavaHome[javaPathCapacity];
 // one; reports nothing on failure. May cut launcherConfig.jvmPaths in place.
 bool findJvmLibrary(char* result, int capacity = javaPathCapacity);
 
+// True after a search that ended because the carried runtime could not be
+// unpacked, which it has reported already.
+extern bool searchFailureReported;
+
 // Re-entrant tokenizer: cuts text in place at the delimiters and returns the
 // next non-empty token, or null when none is left. *cursor is the caller's
 // state and must be null before the first call.

@@ -42,3 +42,10 @@ bool searchRegistryKeys(char* result, int capacity, int first, int count, const 
 // Tests one version below keyPath.
 bool tryRegistryVersion(const char* keyPath, const char* versionName, char* result, int capacity,
                         const char* subPath);
+
+// The runtime the executable carries, tried before the search order.
+constexpr char carriedRuntimeStrategy = 'R';
+// none: nothing carried; taken; fallBack: not usable, the search goes on;
+// stop: not usable and the setting allows no other runtime.
+enum class CarriedSearch { none, taken, fallBack, stop };
+CarriedSearch searchCarriedRuntime(char* result, int capacity);

@@ -6,6 +6,7 @@
 #include "archive/extract.h"
 #include "config/config_store.h"
 #include "config/launcher_config.h"
+#include "runtime/carried_runtime.h"
 #include "ui/report.h"
 #include "util/bounded_format.h"
 #include "util/module_path_win.h"
@@ -77,7 +78,9 @@ bool takeSingleInstanceMutex() {
         // Closed before the message: while it shows, this process must not
         // keep the name alive for the instance that holds it.
         if (mutex != nullptr) CloseHandle(mutex);
-        reportError(messageText(alreadyRunningMessage));
+        // A double-click repeated while the first start unpacks its runtime
+        // is no second instance to warn about: the first one is coming.
+        if (!carriedRuntimeBeingUnpacked()) reportError(messageText(alreadyRunningMessage));
         return false;
     }
     singleInstanceMutex = mutex;

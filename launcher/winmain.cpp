@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "archive/cleanup.h"
 #include "config/config_store.h"
@@ -9,6 +10,7 @@
 #include "jvm/java_vm.h"
 #include "jvm/working_directory.h"
 #include "launcher/startup.h"
+#include "runtime/carried_runtime.h"
 #include "service/service_switch.h"
 #include "ui/report.h"
 #include "ui/splash.h"
@@ -49,6 +51,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (isCleanupCommandLine(argumentCount, argumentVector)) {
         removeExtractedFiles(static_cast<DWORD>(atoi(argumentVector[2])));
         return 0;
+    }
+    // For installers and scripts: silent, the exit code tells how many went.
+    if (argumentCount == 2 && strcmp(argumentVector[1], removeUnusedRuntimesSwitch) == 0) {
+        return removeUnusedRuntimes();
     }
     if (argumentCount > 1) firstArgument = argumentVector[1];
 

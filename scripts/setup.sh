@@ -10,6 +10,8 @@ packages=(
   libgtest-dev googletest
   openjdk-17-jdk-headless
   clang
+  zlib1g-dev libz-mingw-w64-dev
+  openssl osslsigncode
   gnuplot-nox
 )
 

@@ -26,11 +26,12 @@ service_state: util
 ui:            service_state config util
 console:       ui service_state config util
 archive:       ui service_state config util
+runtime:       ui service_state config util
 advice:        ui service_state config util
-jvm:           advice console ui service_state config util
-invoke:        jvm archive advice console ui service_state config util
-service:       invoke jvm archive advice console ui service_state config util
-launcher:      service invoke jvm archive advice console ui service_state config util
+jvm:           runtime advice console ui service_state config util
+invoke:        jvm runtime archive advice console ui service_state config util
+service:       invoke jvm runtime archive advice console ui service_state config util
+launcher:      service invoke jvm runtime archive advice console ui service_state config util
 '
 
 libraries=$(printf '%s\n' "$allowed_table" | sed -n 's/^\([a-z_]*\):.*/\1/p' | tr '\n' ' ')

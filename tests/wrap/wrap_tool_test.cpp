@@ -9,6 +9,8 @@
 
 #include "archive/archive_format.h"
 #include "config/config_values.h"
+#include "runtime/runtime_format.h"
+#include "runtime/runtime_inflate.h"
 #include "tests/wrap/pe_fixture.h"
 #include "tools/wrap/file_io.h"
 #include "tools/wrap/pe_image.h"
@@ -357,6 +359,159 @@ TEST(FiletimeText, DatesAroundTheEpochs) {
     EXPECT_EQ(formatFiletime(116444736000000000ull), "1970-01-01 00:00:00.0000000 UTC");
     EXPECT_EQ(formatFiletime(116444736000000000ull - 1), "1969-12-31 23:59:59.9999999 UTC");
     EXPECT_EQ(formatFiletime(116444736000000000ull + 951782400ull * 10000000), "2000-02-29 00:00:00.0000000 UTC");
+}
+
+// A runtime folder of the shape jlink writes, with a jvm.dll of either
+// architecture; name gives a further file (a bad name, for example).
+class WrapRuntime : public WrapTool {
+protected:
+    void makeRuntime(bool wide, const std::string& version, const std::string& vm = "server",
+                     const std::string& extra = "") {
+        std::system(("mkdir -p '" + path("rt/bin/" + vm) + "' '" + path("rt/lib") + "' '" + path("rt/conf/security") + "'").c_str());
+        PeFixtureOptions options;
+        options.wide = wide;
+        writeFile("rt/bin/" + vm + "/jvm.dll", makePeFixture({}, options));
+        if (!version.empty()) writeText("rt/release", "IMPLEMENTOR=\"Kestrel\"\nJAVA_VERSION=\"" + version + "\"\n");
+        std::string modules;
+        for (int i = 0; i < 4000; ++i) modules += "java/lang/Class" + std::to_string(i % 97) + ".class;";
+        writeText("rt/lib/modules", modules);
+        writeFile("rt/conf/security/java.security", std::vector<unsigned char>{0x8F, 0x01, 0xFE});
+        if (!extra.empty()) writeText("rt/" + extra, "x");
+    }
+
+    std::vector<unsigned char> carried() {
+        PeImage image;
+        if (!parsePeImage(read("app.exe"), "app.exe", &image)) return {};
+        const Resource* runtime = findResource(image.resources, rcdataType, runtimeResourceId);
+        return runtime == nullptr ? std::vector<unsigned char>() : runtime->data;
+    }
+};
+
+bool collectPiece(void* context, const unsigned char* bytes, size_t size) {
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), size);
+    return true;
+}
+
+TEST_F(WrapRuntime, CarriesEveryFileCompressedAndShowsIt) {
+    makeRuntime(false, "17.0.9");
+    ASSERT_TRUE(wrap(std::string(basics) + "runtime = rt\n")) << wrapErrorText();
+    std::vector<unsigned char> resource = carried();
+    RuntimeHeader header;
+    RuntimeReader reader;
+    ASSERT_TRUE(openRuntime(resource.data(), resource.size(), &header, &reader));
+    EXPECT_EQ(header.machine, 0x14Cu);
+    EXPECT_STREQ(header.version, "17.0.9");
+    EXPECT_EQ(header.flags, 0u);
+    EXPECT_EQ(header.fileCount, 4u);
+    RuntimeInflater* inflater = newRuntimeInflater();
+    unsigned char buffer[4096];
+    RuntimeFile file;
+    std::vector<std::string> names;
+    uint64_t unpacked = 0;
+    while (nextRuntimeFile(&reader, &file) == RuntimeStep::file) {
+        names.push_back(file.name);
+        std::string content;
+        ASSERT_TRUE(unpackRuntimeFile(inflater, file, buffer, sizeof buffer, collectPiece, &content)) << file.name;
+        std::string original(file.name);
+        for (char& c : original) c = c == '\\' ? '/' : c;
+        std::vector<unsigned char> expected = read("rt/" + original);
+        EXPECT_EQ(content, std::string(expected.begin(), expected.end())) << file.name;
+        unpacked += content.size();
+        if (original == "lib/modules") {
+            EXPECT_LT(file.storedSize * 10, file.size) << "compressed";
+        }
+    }
+    freeRuntimeInflater(inflater);
+    EXPECT_EQ(names, (std::vector<std::string>{"bin\\server\\jvm.dll", "conf\\security\\java.security", "lib\\modules",
+                                               "release"}));
+    EXPECT_EQ(header.unpackedBytes, unpacked);
+
+    std::string text;
+    ASSERT_TRUE(printConfiguration(path("app.exe"), &text)) << wrapErrorText();
+    EXPECT_NE(text.find("# runtime: Java 17.0.9, x86 (32-bit), 4 files, "), std::string::npos) << text;
+
+    // The same folder gives the same bytes; a rewrap without the key keeps it.
+    ASSERT_TRUE(wrap(std::string(basics) + "runtime = rt\n"));
+    EXPECT_EQ(carried(), resource);
+    std::rename(path("app.exe").c_str(), path("wrapped.exe").c_str());
+    ASSERT_TRUE(wrap("input = wrapped.exe\noutput = app.exe\nmain-class = org.example.Main\n"));
+    EXPECT_EQ(carried(), resource);
+    ASSERT_TRUE(wrap("input = wrapped.exe\noutput = app.exe\nmain-class = org.example.Main\nruntime =\n"));
+    EXPECT_TRUE(carried().empty()) << "an empty runtime drops the carried one";
+}
+
+// jlink on Linux links the legal notices shared by modules to one file: each
+// link is carried under its own name, as the file it points to.
+TEST_F(WrapRuntime, ALinkedFileIsCarriedUnderItsOwnName) {
+    makeRuntime(false, "17");
+    std::system(("mkdir -p '" + path("rt/legal/java.desktop") + "' && ln -s ../../release '" +
+                 path("rt/legal/java.desktop/NOTICE") + "'").c_str());
+    ASSERT_TRUE(wrap(std::string(basics) + "runtime = rt\n")) << wrapErrorText();
+    std::vector<unsigned char> resource = carried();
+    RuntimeHeader header;
+    RuntimeReader reader;
+    ASSERT_TRUE(openRuntime(resource.data(), resource.size(), &header, &reader));
+    std::vector<std::string> names;
+    RuntimeFile file;
+    while (nextRuntimeFile(&reader, &file) == RuntimeStep::file) names.push_back(file.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"bin\\server\\jvm.dll", "conf\\security\\java.security",
+                                               "legal\\java.desktop\\NOTICE", "lib\\modules", "release"}));
+}
+
+TEST_F(WrapRuntime, AClientVmIsTakenToo) {
+    makeRuntime(false, "1.8.0_402", "client");
+    ASSERT_TRUE(wrap(std::string(basics) + "runtime = rt\n")) << wrapErrorText();
+    std::vector<unsigned char> resource = carried();
+    RuntimeHeader header;
+    RuntimeReader reader;
+    ASSERT_TRUE(openRuntime(resource.data(), resource.size(), &header, &reader));
+    EXPECT_EQ(header.flags, uint32_t{runtimeClientVm});
+}
+
+struct BadRuntime {
+    const char* what;
+    bool wide;
+    std::string version;
+    std::string vm;
+    std::string extra;
+    std::string settings;
+    std::string error;
+};
+
+TEST_F(WrapRuntime, RefusesWhatTheLauncherCouldNotRun) {
+    const std::string rt = "DIR/app.ini:4: runtime: 'DIR/rt'";
+    const std::vector<BadRuntime> cases = {
+        {"no jvm.dll", false, "17", "minimal", "", "", rt + ": not a Java runtime (no bin\\server\\jvm.dll or bin\\client\\jvm.dll)"},
+        {"other architecture", true, "17", "server", "", "",
+         rt + ": its jvm.dll is built for x86_64 (64-bit), the launcher runs x86 (32-bit) runtimes"},
+        {"no release version", false, "", "server", "", "", rt + ": its release file names no JAVA_VERSION"},
+        {"below the minimum", false, "11.0.21", "server", "", "min-java-version = 17\n",
+         "DIR/app.ini:5: runtime: 'DIR/rt': Java 11.0.21 is older than min-java-version"},
+        {"above the maximum", false, "21.0.1", "server", "", "max-java-version = 17\n",
+         "DIR/app.ini:5: runtime: 'DIR/rt': Java 21.0.1 is newer than max-java-version"},
+        {"device name", false, "17", "server", "lib/aux.dll", "",
+         rt + ": 'lib\\aux.dll' can't be unpacked safely on Windows (names must be plain ASCII, at most 160 "
+              "characters, without device names, ':' or trailing dots)"},
+        {"stream syntax", false, "17", "server", "lib/a:b", "",
+         rt + ": 'lib\\a:b' can't be unpacked safely on Windows (names must be plain ASCII, at most 160 "
+              "characters, without device names, ':' or trailing dots)"},
+        {"names that differ in case", false, "17", "server", "lib/Modules", "",
+         rt + ": 'lib\\Modules' and 'lib\\modules' are one file on Windows"},
+        {"not ASCII", false, "17", "server", "lib/caf\xC3\xA9", "",
+         rt + ": 'lib\\caf\xC3\xA9' can't be unpacked safely on Windows (names must be plain ASCII, at most 160 "
+              "characters, without device names, ':' or trailing dots)"},
+    };
+    for (const BadRuntime& c : cases) {
+        std::system(("rm -rf '" + path("rt") + "'").c_str());
+        makeRuntime(c.wide, c.version, c.vm, c.extra);
+        clearWrapError();
+        std::string settings = c.settings.empty() ? "runtime = rt\n" : c.settings + "runtime = rt\n";
+        EXPECT_FALSE(wrap(std::string(basics) + settings)) << c.what;
+        std::string expected = c.error;
+        for (size_t at; (at = expected.find("DIR")) != std::string::npos;) expected.replace(at, 3, dir);
+        EXPECT_EQ(wrapErrorText(), expected) << c.what;
+        EXPECT_EQ(files(), (std::vector<std::string>{"a.jar", "app.ini", "b.jar", "launcher.exe", "rt"})) << c.what;
+    }
 }
 
 } // namespace

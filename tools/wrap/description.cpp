@@ -19,6 +19,8 @@ const std::vector<KeyInfo> keys = {
     {"output", 0, K::path, 0, 0, "the executable to write (required)"},
     {"main-class", 1200, K::mainClass, 0, 0, "the application's main class, e.g. org.example.Main (required)"},
     {"jar", 0, K::jar, 0, 0, "a JAR file to carry in the executable; repeat for more"},
+    {"runtime", 0, K::path, 0, 0, "a Windows Java runtime folder (a jlink image, JRE or JDK) to carry; unpacked once per user"},
+    {"runtime-fallback", 2064, K::boolean, 0, 0, "when the carried runtime can't be unpacked, search for an installed one"},
     {"class-path", 1072, K::text, 0, 0, "class-path entries separated by ';' (the carried JARs are added)"},
     {"jvm-options", 1056, K::text, 0, 0, "options for the Java VM, e.g. -Xmx512m"},
     {"min-java-version", 1024, K::javaVersion, 0, 0, "lowest Java version, as 17, 1.8 (major.minor, minor 0-15) or 0x00010008"},
@@ -91,6 +93,7 @@ const std::vector<KeyInfo> keys = {
     {"message-service-start-failed", 1888, K::message, 0, 1, "service failed to start (%s)"},
     {"message-service-stop-timeout", 1904, K::message, 0, 1, "service did not stop in time (%s)"},
     {"message-service-only", 1920, K::message, 0, 0, "started outside the service manager"},
+    {"message-runtime-unpack", 2048, K::message, 0, 1, "the carried runtime can't be unpacked (%s: where)"},
     {"message-java-needed", 2112, K::message, 0, 1, "what the application needs, after message-no-java (%s: e.g. Java 17 or newer, 64-bit)"},
     {"message-download-offer", 2144, K::message, 0, 1, "asks whether to open download-url (%s: the address)"},
 };

@@ -7,11 +7,14 @@
 
 #include "archive/archive_format.h"
 #include "config/config_values.h"
+#include "jvm/pe_machine.h"
+#include "runtime/runtime_format.h"
 #include "tools/wrap/byte_order.h"
 #include "tools/wrap/content_digest.h"
 #include "tools/wrap/file_io.h"
 #include "tools/wrap/pe_image.h"
 #include "tools/wrap/resource_builders.h"
+#include "tools/wrap/runtime_image.h"
 #include "tools/wrap/text_encoding.h"
 #include "tools/wrap/wrap_error.h"
 #include "ui/resource_ids.h"
@@ -324,6 +327,30 @@ void appendArchive(const PeImage& image, std::string* text) {
     if (step == ArchiveStep::damaged) *text += "#   (the archive is damaged after this point)\n";
 }
 
+void appendRuntime(const PeImage& image, std::string* text) {
+    const Resource* runtime = findResource(image.resources, rcdataType, runtimeResourceId);
+    *text += runtime == nullptr ? "# no Java runtime carried\n" : describeRuntime(runtime->data);
+}
+
+// The carried runtime is checked against the limits the executable will
+// hold, the input's where the description sets none.
+bool putRuntime(const Description& description, const PeImage& image, ResourceList& resources, uint16_t language) {
+    const Setting* runtime = settingOf(description, "runtime");
+    if (runtime == nullptr) return true;
+    removeResources(resources, rcdataType, runtimeResourceId);
+    if (runtime->value.empty()) return true;
+    std::u16string minimum;
+    std::u16string maximum;
+    readStringTableText(resources, idOf("min-java-version"), &minimum);
+    readStringTableText(resources, idOf("max-java-version"), &maximum);
+    RuntimeLimits limits{image.wide ? peMachineAmd64 : peMachineI386, configHexNumber(utf16ToUtf8(minimum).c_str()),
+                         configHexNumber(utf16ToUtf8(maximum).c_str())};
+    std::vector<unsigned char> packed;
+    if (!packRuntime(resolvePath(description, *runtime), describeOrigin(runtime->origin), limits, &packed)) return false;
+    putResource(resources, rcdataType, runtimeResourceId, language, std::move(packed));
+    return true;
+}
+
 void appendPictures(const PeImage& image, std::string* text) {
     const Resource* group = findResource(image.resources, groupIconType, applicationIconId);
     if (group != nullptr && group->data.size() >= 6) {
@@ -383,7 +410,7 @@ bool wrapExecutable(const Description& description, WrapSummary* summary) {
     uint16_t language = findResource(resources, stringType, firstConfigId / 16 + 1)->language;
 
     if (!putConfiguration(description, resources, language) || !settleServiceStop(description, resources, language) ||
-        !putPictures(description, resources, language)) {
+        !putPictures(description, resources, language) || !putRuntime(description, image, resources, language)) {
         return false;
     }
     putResource(resources, versionType, versionId, language, buildVersionResource(versionInfoOf(description), language));
@@ -421,6 +448,7 @@ bool describeExecutable(std::vector<unsigned char> bytes, const std::string& pat
     appendConfiguration(image, text);
     appendVersionInfo(image, text);
     appendArchive(image, text);
+    appendRuntime(image, text);
     appendPictures(image, text);
     return true;
 }

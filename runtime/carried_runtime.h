@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+
+// The Java runtime carried in the executable's resources, unpacked once per
+// user into %LOCALAPPDATA%\Kestrel\runtimes\<digest> and shared by every
+// executable that carries the same bytes.
+
+enum class CarriedRuntime { none, ready, failed };
+
+struct CarriedRuntimeInfo {
+    char version[65];      // the runtime's JAVA_VERSION
+    unsigned machine;      // its jvm.dll's PE machine
+    bool clientVm;         // bin\client\jvm.dll rather than bin\server\jvm.dll
+};
+
+// Whether the executable carries a runtime (none), one whose header reads
+// (ready, info filled) or a damaged one (failed); reports nothing.
+CarriedRuntime peekCarriedRuntime(CarriedRuntimeInfo* info);
+
+// Finds the carried runtime and makes sure its cache entry is complete,
+// unpacking it when it is not; writes the entry's folder into home. ready
+// holds the entry open for the life of the process, so that no removal of
+// unused runtimes takes it. failed is reported (the message with the reason)
+// when report is set; nothing is left half-written either way.
+CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, CarriedRuntimeInfo* info);
+
+// True when another process is unpacking this executable's runtime now; its
+// progress window, if shown, is brought to the front. A second start of a
+// single-instance application then ends quietly: the first is coming.
+bool carriedRuntimeBeingUnpacked();
+
+// The command-line switch of the removal below.
+constexpr char removeUnusedRuntimesSwitch[] = "--kestrel-remove-unused-runtimes";
+
+// Removes every cache entry that no running process holds; returns how many
+// it removed, or -1 when the cache can't be read. Partial entries left by
+// starts that ended during unpacking go too.
+int removeUnusedRuntimes();

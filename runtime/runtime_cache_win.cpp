@@ -1,0 +1,172 @@
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "config/launcher_config.h"
+#include "runtime/carried_runtime.h"
+#include "runtime/runtime_files_win.h"
+#include "runtime/runtime_format.h"
+#include "runtime/runtime_progress_win.h"
+#include "runtime/runtime_unpack_win.h"
+#include "ui/report.h"
+#include "util/bounded_format.h"
+#include "util/handle_win.h"
+#include "util/text_copy.h"
+
+namespace {
+
+// Held open, never shared for deletion, for the life of the process: the
+// entry in use can't be removed while it runs.
+HANDLE heldReadyMarker = INVALID_HANDLE_VALUE;
+
+struct Failure {
+    DWORD error;
+    char path[MAX_PATH];
+};
+
+CarriedRuntime fail(const Failure& failure, bool report) {
+    if (report) reportSystemError(failure.error, messageText(runtimeUnpackMessage), failure.path);
+    return CarriedRuntime::failed;
+}
+
+bool holdReadyMarker(const char* entry) {
+    char marker[MAX_PATH];
+    if (!joinPath(marker, sizeof marker, entry, runtimeReadyName, PathSeparator::always)) return false;
+    HANDLE file = CreateFileA(marker, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    if (heldReadyMarker != INVALID_HANDLE_VALUE) CloseHandle(heldReadyMarker);
+    heldReadyMarker = file;
+    return true;
+}
+
+bool createCacheFolders(const char* root, Failure* failure) {
+    char path[MAX_PATH];
+    if (!copyText(path, sizeof path, root)) return false;
+    // The profile's folder exists (a drive, or a share, which can't be made);
+    // Kestrel and runtimes below it may not.
+    size_t length = strlen(path);
+    for (size_t i = length - strlen(runtimeCacheSubfolder) + 1; i <= length; ++i) {
+        if (i < length && path[i] != '\\') continue;
+        path[i] = '\0';
+        if (!CreateDirectoryA(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
+            GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+            failure->error = GetLastError();
+            copyText(failure->path, sizeof failure->path, path);
+            return false;
+        }
+        if (i < length) path[i] = '\\';
+    }
+    return true;
+}
+
+void runtimeMutexName(char* name, size_t size, const char* digestName) {
+    formatBounded(name, size, "Kestrel-runtime-%s", digestName);
+}
+
+// One unpacking of a runtime at a time per user session: a second start
+// waits for the first and then finds the entry complete.
+HANDLE waitForRuntimeMutex(const char* digestName) {
+    char name[64];
+    runtimeMutexName(name, sizeof name, digestName);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+    // Without the mutex, the rename into place still keeps the entry whole.
+    if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
+    return mutex;
+}
+
+void releaseRuntimeMutex(HANDLE mutex) {
+    if (mutex == nullptr) return;
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
+} // namespace
+
+namespace {
+
+CarriedRuntime readCarriedRuntime(RuntimeHeader* header, RuntimeReader* reader, CarriedRuntimeInfo* info) {
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(runtimeResourceId), MAKEINTRESOURCEA(10));
+    if (found == nullptr) return CarriedRuntime::none;
+    const unsigned char* data = static_cast<const unsigned char*>(LockResource(LoadResource(nullptr, found)));
+    if (!openRuntime(data, SizeofResource(nullptr, found), header, reader)) return CarriedRuntime::failed;
+    memcpy(info->version, header->version, sizeof info->version);
+    info->machine = header->machine;
+    info->clientVm = (header->flags & runtimeClientVm) != 0;
+    return CarriedRuntime::ready;
+}
+
+} // namespace
+
+CarriedRuntime peekCarriedRuntime(CarriedRuntimeInfo* info) {
+    RuntimeHeader header;
+    RuntimeReader reader;
+    return readCarriedRuntime(&header, &reader, info);
+}
+
+CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, CarriedRuntimeInfo* info) {
+    RuntimeHeader header;
+    RuntimeReader reader;
+    Failure failure{ERROR_FILE_CORRUPT, ""};
+    CarriedRuntime found = readCarriedRuntime(&header, &reader, info);
+    if (found == CarriedRuntime::none) return found;
+    if (found == CarriedRuntime::failed) {
+        GetModuleFileNameA(nullptr, failure.path, sizeof failure.path);
+        return fail(failure, report);
+    }
+    failure.error = ERROR_SUCCESS;
+
+    char root[MAX_PATH];
+    char digestName[17];
+    char entry[MAX_PATH];
+    runtimeDigestName(header.digest, digestName);
+    if (!runtimeCacheRoot(root, sizeof root, &failure.error) ||
+        !joinPath(entry, sizeof entry, root, digestName, PathSeparator::always)) {
+        if (failure.error == ERROR_SUCCESS) failure.error = ERROR_FILENAME_EXCED_RANGE;
+        copyText(failure.path, sizeof failure.path, root);
+        return fail(failure, report);
+    }
+    // A warm start: the marker is written last and renamed into place with
+    // its folder, so opening it proves every file there.
+    if (!holdReadyMarker(entry)) {
+        if (!createCacheFolders(root, &failure)) return fail(failure, report);
+        HANDLE mutex = waitForRuntimeMutex(digestName);
+        bool ready = holdReadyMarker(entry);
+        if (!ready) {
+            removeLeftoverFolders(root, digestName);
+            bool unpacked =
+                unpackRuntime(root, digestName, header, reader, &failure.error, failure.path, sizeof failure.path);
+            // Another session of the same user may have put its copy in place first.
+            ready = holdReadyMarker(entry);
+            if (!ready && unpacked) {
+                failure.error = GetLastError();
+                copyText(failure.path, sizeof failure.path, entry);
+            }
+        }
+        releaseRuntimeMutex(mutex);
+        if (!ready) return fail(failure, report);
+    }
+    if (!copyText(home, capacity, entry)) return CarriedRuntime::failed;
+    return CarriedRuntime::ready;
+}
+
+bool carriedRuntimeBeingUnpacked() {
+    RuntimeHeader header;
+    RuntimeReader reader;
+    CarriedRuntimeInfo info;
+    if (readCarriedRuntime(&header, &reader, &info) != CarriedRuntime::ready) return false;
+    char digestName[17];
+    char name[64];
+    runtimeDigestName(header.digest, digestName);
+    runtimeMutexName(name, sizeof name, digestName);
+    HeldHandle mutex(OpenMutexA(SYNCHRONIZE, FALSE, name));
+    if (!mutex.held()) return false;
+    DWORD waited = WaitForSingleObject(mutex.get(), 0);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        ReleaseMutex(mutex.get());
+        return false;
+    }
+    bringRuntimeProgressForward();
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// The folders of the runtime cache.
+//   <root>\<digest>                   a complete entry, with its ready marker
+//   <root>\<digest>.partial-<pid>     an unpacking under way, or left by a
+//                                     start that ended during one
+//   <root>\<digest>.stale-<pid>       an entry on its way out
+
+// Written last into an entry; each process using the entry holds it open
+// without sharing it for deletion.
+constexpr char runtimeReadyName[] = "kestrel-ready";
+// Held open with delete-on-close while a start unpacks: its folder is in use
+// exactly as long as the file exists and can't be deleted.
+constexpr char runtimeUnpackingName[] = "kestrel-unpacking";
+
+constexpr char runtimeCacheSubfolder[] = "\\Kestrel\\runtimes";
+
+// %LOCALAPPDATA%\Kestrel\runtimes into root; false with the error set when
+// the variable is missing or the path too long.
+bool runtimeCacheRoot(char* root, size_t size, DWORD* error);
+
+// Deletes path with everything below it; false when anything stays.
+bool removeTree(const char* path);
+
+// Removes the partial and stale folders of digestName that no running start
+// is filling.
+void removeLeftoverFolders(const char* root, const char* digestName);
+
+// True when no process holds folder's lock file (named lockName) open; the
+// file is deleted when it could be.
+bool releaseFolderLock(const char* folder, const char* lockName);

@@ -1,0 +1,243 @@
+// The carried runtime as a user meets it, under Wine with no Java registered:
+// each test gives its launches a cache of their own through LOCALAPPDATA.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/probe/window_probe.h"
+
+namespace {
+
+using e2e::Box;
+using e2e::Process;
+
+constexpr DWORD firstStartTimeoutMs = 60000;
+
+std::string readWhole(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A cache of its own: the launches this test starts inherit the variable.
+std::string useFreshCache(const char* name) {
+    std::string cache = e2e::scratchDirectory(name);
+    SetEnvironmentVariableA("LOCALAPPDATA", cache.c_str());
+    return cache;
+}
+
+std::string runtimesOf(const std::string& cache) { return cache + "\\Kestrel\\runtimes"; }
+
+std::vector<std::string> foldersIn(const std::string& directory) {
+    std::vector<std::string> found = e2e::subdirectories(directory);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool isDigestName(const std::string& name) {
+    return name.size() == 16 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The one complete entry, checked against the image file by file for the
+// files that matter most; empty (and a failure) otherwise.
+std::string onlyEntry(const std::string& cache) {
+    std::vector<std::string> folders = foldersIn(runtimesOf(cache));
+    EXPECT_EQ(folders.size(), 1u) << "folders in the cache: " << ::testing::PrintToString(folders);
+    if (folders.size() != 1 || !isDigestName(folders[0])) return "";
+    std::string entry = runtimesOf(cache) + "\\" + folders[0];
+    EXPECT_TRUE(exists(entry + "\\kestrel-ready"));
+    for (const char* file : {"\\bin\\server\\jvm.dll", "\\lib\\modules", "\\release", "\\legal\\java.base\\LICENSE"}) {
+        EXPECT_TRUE(readWhole(entry + file) == readWhole(std::string(KESTREL_RUNTIME_IMAGE) + file)) << file;
+    }
+    return entry;
+}
+
+DWORD runToEnd(const std::string& program, const std::string& arguments = "") {
+    Process launcher(program, arguments);
+    return launcher.exitCode(firstStartTimeoutMs);
+}
+
+class CarriedRuntime : public ::testing::Test {
+protected:
+    void TearDown() override {
+        SetEnvironmentVariableA("LOCALAPPDATA", nullptr);
+        SetEnvironmentVariableA("KESTREL_DIAGNOSE", nullptr);
+    }
+};
+
+TEST_F(CarriedRuntime, FirstStartUnpacksAndRunsOnTheCarriedRuntime) {
+    std::string cache = useFreshCache("first");
+    std::string diagnostics = cache + "\\diagnostics.txt";
+    SetEnvironmentVariableA("KESTREL_DIAGNOSE", diagnostics.c_str());
+    EXPECT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    std::string entry = onlyEntry(cache);
+    ASSERT_FALSE(entry.empty());
+    std::string notes = readWhole(diagnostics);
+    std::string expected = "candidate R carried runtime: version \"17.0.9\", library \"" + entry +
+                           "\\bin\\server\\jvm.dll\", architecture ";
+    EXPECT_NE(notes.find(expected), std::string::npos) << notes;
+    EXPECT_NE(notes.find("jvm.dll\", architecture x86"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("candidate 0"), std::string::npos) << "nothing else searched:\n" << notes;
+}
+
+// A file removed from the entry by hand stays removed: a later start, from
+// this executable or a copy elsewhere, unpacks nothing.
+TEST_F(CarriedRuntime, LaterStartsAndCopiesElsewhereUseTheEntryAsItIs) {
+    std::string cache = useFreshCache("warm");
+    ASSERT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    std::string entry = onlyEntry(cache);
+    ASSERT_FALSE(entry.empty());
+    std::string removed = entry + "\\legal\\java.xml\\LICENSE";
+    ASSERT_TRUE(DeleteFileA(removed.c_str()));
+
+    EXPECT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    std::string copy = e2e::scratchDirectory("elsewhere") + "\\other.exe";
+    ASSERT_TRUE(CopyFileA(e2e::fixturePath("app").c_str(), copy.c_str(), TRUE));
+    EXPECT_EQ(runToEnd(copy), 0u);
+    EXPECT_EQ(onlyEntry(cache), entry);
+    EXPECT_FALSE(exists(removed));
+}
+
+TEST_F(CarriedRuntime, TenFirstStartsAtOnceAllRunOnOneCopy) {
+    std::string cache = useFreshCache("crowd");
+    std::vector<std::unique_ptr<Process>> launches;
+    for (int i = 0; i < 10; ++i) launches.push_back(std::make_unique<Process>(e2e::fixturePath("app"), ""));
+    for (auto& launch : launches) EXPECT_EQ(launch->exitCode(firstStartTimeoutMs), 0u);
+    EXPECT_FALSE(onlyEntry(cache).empty());
+}
+
+// Killed while unpacking, a start leaves only its partial folder, which no
+// later start takes for the runtime; the next start unpacks it whole.
+TEST_F(CarriedRuntime, AStartKilledWhileUnpackingIsRepairedByTheNext) {
+    std::string cache = useFreshCache("killed");
+    std::string runtimes = runtimesOf(cache);
+    {
+        Process launcher(e2e::fixturePath("app"), "");
+        ASSERT_TRUE(launcher.started());
+        bool unpacking = false;
+        for (int i = 0; i < 20000 && !unpacking; ++i) {
+            for (const std::string& name : e2e::subdirectories(runtimes)) {
+                if (name.find(".partial-") != std::string::npos && exists(runtimes + "\\" + name + "\\lib")) unpacking = true;
+            }
+            if (!unpacking) Sleep(1);
+        }
+        ASSERT_TRUE(unpacking) << "no unpacking seen";
+        TerminateProcess(launcher.handle(), 9);
+        WaitForSingleObject(launcher.handle(), 5000);
+    }
+    std::vector<std::string> left = foldersIn(runtimes);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0].find(".partial-"), std::string::npos) << left[0];
+
+    EXPECT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    EXPECT_FALSE(onlyEntry(cache).empty()) << "the partial folder is gone, the entry whole";
+}
+
+// A cache under a file can't be made: one box names the place and the
+// reason, and nothing else is tried unless the application allows it.
+TEST_F(CarriedRuntime, ACacheThatCantBeWrittenIsOneClearMessage) {
+    std::string blocked = e2e::scratchDirectory("blocked") + "\\a-file";
+    ASSERT_TRUE(e2e::writeFile(blocked, "not a folder"));
+    SetEnvironmentVariableA("LOCALAPPDATA", blocked.c_str());
+    Process launcher(e2e::fixturePath("app"), "");
+    Box box = launcher.waitForBox("Error");
+    ASSERT_NE(box.handle, nullptr);
+    std::string expectedStart = "The Java runtime of this application could not be unpacked to " + blocked + "\\Kestrel.";
+    EXPECT_EQ(box.text.compare(0, expectedStart.size(), expectedStart), 0) << box.text;
+    EXPECT_NE(box.text.find("Reason: "), std::string::npos) << box.text;
+    probe::pressButton(box.handle, IDOK);
+    EXPECT_EQ(launcher.exitCode(), static_cast<DWORD>(-1));
+    EXPECT_TRUE(probe::topWindows(GetProcessId(launcher.handle())).empty()) << "one box only";
+
+    // With the fallback the search goes on, to the stand-in named in jvm-paths.
+    EXPECT_EQ(runToEnd(e2e::fixturePath("fallback")), 0u);
+
+    // A cache path too long for the launcher is refused before anything is made.
+    std::string deep = "C:\\" + std::string(240, 'd');
+    SetEnvironmentVariableA("LOCALAPPDATA", deep.c_str());
+    Process tooLong(e2e::fixturePath("app"), "");
+    box = tooLong.waitForBox("Error");
+    ASSERT_NE(box.handle, nullptr);
+    expectedStart = "The Java runtime of this application could not be unpacked to " + deep + ".";
+    EXPECT_EQ(box.text.compare(0, expectedStart.size(), expectedStart), 0) << box.text;
+    probe::pressButton(box.handle, IDOK);
+    EXPECT_EQ(tooLong.exitCode(), static_cast<DWORD>(-1));
+}
+
+// Removal takes entries no process holds and leaves the one a running
+// application uses; partial folders of ended starts go too.
+TEST_F(CarriedRuntime, RemovingUnusedRuntimesKeepsTheOneInUse) {
+    std::string cache = useFreshCache("removal");
+    std::string runtimes = runtimesOf(cache);
+    ASSERT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    std::string entry = onlyEntry(cache);
+    ASSERT_FALSE(entry.empty());
+    Process running(e2e::fixturePath("waiting"), "");
+    Sleep(1500);
+    ASSERT_EQ(WaitForSingleObject(running.handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+    std::string unused = runtimes + "\\00000000000000ff";
+    std::string partial = runtimes + "\\00000000000000ff.partial-77";
+    ASSERT_TRUE(CreateDirectoryA(unused.c_str(), nullptr) && CreateDirectoryA((unused + "\\bin").c_str(), nullptr));
+    ASSERT_TRUE(e2e::writeFile(unused + "\\kestrel-ready", "") && e2e::writeFile(unused + "\\bin\\jvm.dll", "x"));
+    ASSERT_TRUE(CreateDirectoryA(partial.c_str(), nullptr) && e2e::writeFile(partial + "\\release", "x"));
+
+    EXPECT_EQ(runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes"), 1u);
+    EXPECT_EQ(foldersIn(runtimes), std::vector<std::string>{entry.substr(runtimes.size() + 1)});
+    EXPECT_TRUE(exists(entry + "\\kestrel-ready"));
+    EXPECT_EQ(WaitForSingleObject(running.handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "still running";
+
+    TerminateProcess(running.handle(), 0);
+    WaitForSingleObject(running.handle(), 5000);
+    EXPECT_EQ(runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes"), 1u);
+    EXPECT_TRUE(foldersIn(runtimes).empty());
+}
+
+// The digest that names the cache entry and the unpacking's mutex, read from
+// the executable's resource.
+std::string digestNameOf(const std::string& executable) {
+    HMODULE image = LoadLibraryExA(executable.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = image == nullptr ? nullptr : FindResourceA(image, MAKEINTRESOURCEA(16100), MAKEINTRESOURCEA(10));
+    std::string name;
+    if (found != nullptr) {
+        const unsigned char* data = static_cast<const unsigned char*>(LockResource(LoadResource(image, found)));
+        char hex[17];
+        for (int i = 0; i < 8; ++i) snprintf(hex + 2 * i, 3, "%02x", data[31 - i]);
+        name = hex;
+    }
+    if (image != nullptr) FreeLibrary(image);
+    return name;
+}
+
+// A second double-click while the first start unpacks ends quietly; once the
+// first runs, a second start is told as always.
+TEST_F(CarriedRuntime, ASecondStartWhileTheFirstUnpacksEndsQuietly) {
+    useFreshCache("second");
+    std::string digest = digestNameOf(e2e::fixturePath("single"));
+    ASSERT_EQ(digest.size(), 16u);
+    e2e::HeldMutex firstInstance(e2e::mutexNameOf("Single"));
+    HANDLE unpacking = CreateMutexA(nullptr, TRUE, ("Kestrel-runtime-" + digest).c_str());
+    ASSERT_NE(unpacking, nullptr);
+    {
+        Process second(e2e::fixturePath("single"), "");
+        EXPECT_EQ(second.exitCode(), 0u);
+        EXPECT_TRUE(probe::topWindows(GetProcessId(second.handle())).empty());
+    }
+    ReleaseMutex(unpacking);
+    CloseHandle(unpacking);
+    Process later(e2e::fixturePath("single"), "");
+    e2e::expectAlreadyRunning(later);
+}
+
+} // namespace
