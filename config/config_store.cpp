@@ -116,6 +116,9 @@ void loadConfiguration() {
     config.serviceDelayedAutoStart = loadBoolean(serviceDelayedAutoStartId);
     config.unicode = loadBoolean(unicodeId);
     loadText(&config.applicationId, applicationIdId);
+    char* classDataSharing = loadConfigString(nullptr, classDataSharingId);
+    config.classDataSharing = configClassDataSharing(classDataSharing);
+    free(classDataSharing);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

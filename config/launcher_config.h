@@ -75,6 +75,9 @@ enum ConfigId : int {
     // Tells apart applications that share a main class; empty: the main
     // class alone names the instance and the extraction folder.
     applicationIdId = 2032,
+    // "auto": the launcher keeps a class data sharing archive for the
+    // runtimes that can use one; "off" (and anything else): none.
+    classDataSharingId = 2240,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -140,6 +143,7 @@ struct LauncherConfig {
     // Letters, digits, '.', '-' and '_'; empty for executables prepared
     // without one.
     char* applicationId;
+    bool classDataSharing;
 };
 
 extern LauncherConfig launcherConfig;

@@ -22,14 +22,15 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 allowed_table='
 util:
 config:        util
+cds:           util
 service_state: util
 ui:            service_state config util
 console:       ui service_state config util
 archive:       ui service_state config util
-jvm:           console ui service_state config util
-invoke:        jvm archive console ui service_state config util
-service:       invoke jvm archive console ui service_state config util
-launcher:      service invoke jvm archive console ui service_state config util
+jvm:           console cds ui service_state config util
+invoke:        jvm cds archive console ui service_state config util
+service:       invoke jvm cds archive console ui service_state config util
+launcher:      service invoke jvm cds archive console ui service_state config util
 '
 
 libraries=$(printf '%s\n' "$allowed_table" | sed -n 's/^\([a-z_]*\):.*/\1/p' | tr '\n' ' ')

@@ -19,7 +19,7 @@ struct Setting {
 };
 
 enum class KeyKind {
-    text, boolean, integer, javaVersion, searchOrder, mainClass, message, path, jar, version, versionText, applicationId
+    text, boolean, integer, javaVersion, searchOrder, mainClass, message, path, jar, version, versionText, applicationId, classDataSharing
 };
 
 struct KeyInfo {
