@@ -1,0 +1,296 @@
+// Class data sharing as the launcher sets it up, proved on a real HotSpot
+// with a real application: the JDK's compiler (com.sun.tools.javac.Main,
+// some 2,500 classes) compiling a small file in-process.
+//   kestrel_hotspot_cds LIBJVM JAR WORKDIR
+// runs the launcher's choice of mechanism, naming and options through a
+// series of starts, each a process of its own (a VM is created once per
+// process): the first creates the archive, the next uses it, a changed JAR
+// makes a new one and the old one goes, a damaged or cut archive still
+// starts the application. Exits 0 when everything held, 77 (skipped) when
+// LIBJVM is not there.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <jni.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cds/archive_choice.h"
+#include "cds/archive_name.h"
+#include "cds/archive_options.h"
+#include "jvm/java_version.h"
+#include "jvm/runtime_layout.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using CreateJavaVmEntry = jint(JNICALL*)(JavaVM** vm, void** env, void* arguments);
+
+std::string libjvmPath;
+std::string jarPath;
+std::string workDir;
+bool failed = false;
+
+void check(bool condition, const std::string& what) {
+    if (condition) return;
+    fprintf(stderr, "FAIL: %s\n", what.c_str());
+    failed = true;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// What one start found and did.
+struct StartResult {
+    bool ran = false;          // the application ran and the process ended normally
+    std::string mechanism;
+    std::string archive;       // the archive's file name in the cache folder
+    bool present = false;      // it was there (and whole) before the start
+    int sharedClasses = 0;     // classes the VM took from the application's archive
+};
+
+struct Runtime {
+    std::string home;
+    std::string version;
+    ArchiveMechanism mechanism = archiveNone;
+};
+
+Runtime readRuntime() {
+    Runtime runtime;
+    // <home>/lib/server/libjvm.so
+    runtime.home = fs::path(libjvmPath).parent_path().parent_path().parent_path().string();
+    std::string release = readFile(runtime.home + "/release");
+    char version[64] = "";
+    char variant[32] = "";
+    releaseValue(release.data(), release.size(), "JAVA_VERSION", version, sizeof version);
+    releaseValue(release.data(), release.size(), "JVM_VARIANT", variant, sizeof variant);
+    runtime.version = version;
+    JavaVersion parsed;
+    const char* reason = "";
+    if (parseJavaVersion(version, &parsed))
+        runtime.mechanism = chooseArchiveMechanism(vmFamily(variant, libjvmPath.c_str()), parsed.numbers[0], &reason);
+    return runtime;
+}
+
+uint64_t fileTime(const struct stat& status) {
+    return static_cast<uint64_t>(status.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(status.st_mtim.tv_nsec);
+}
+
+// The archive's name, as the launcher's Windows half makes it from the files.
+std::string archiveName(const std::string& classPath) {
+    struct stat jar = {};
+    struct stat library = {};
+    stat(classPath.c_str(), &jar);
+    stat(libjvmPath.c_str(), &library);
+    ArchivedFile entry = {classPath.c_str(), static_cast<uint64_t>(jar.st_size), fileTime(jar)};
+    Runtime runtime = readRuntime();
+    std::string executable = workDir + "/app.exe";
+    ArchiveIdentity identity = {"org.example.Compiler", executable.c_str(), libjvmPath.c_str(), runtime.version.c_str(),
+                                static_cast<uint64_t>(library.st_size), fileTime(library), &entry, 1};
+    char name[160];
+    if (!archiveFileName(identity, ".jsa", name, sizeof name)) return "";
+    return name;
+}
+
+std::string archivePrefixOf(const std::string& name) { return name.substr(0, name.size() - 1 - 16 - 4); }
+
+// One start, in this process: the launcher's plan, the VM, javac, the seal.
+int runStart(const std::string& folder, const std::string& resultPath) {
+    Runtime runtime = readRuntime();
+    std::string classPath = workDir + "/lib/app.jar";
+    std::string name = archiveName(classPath);
+    std::string prefix = archivePrefixOf(name);
+    StartResult result;
+    std::string archivePath = folder + "/" + name;
+    std::string kept = name;
+    if (runtime.mechanism == archiveAtExit) {
+        kept.clear();
+        for (const auto& file : fs::directory_iterator(folder)) {
+            std::string fileName = file.path().filename().string();
+            if (isWholeSealedArchive(fileName.c_str(), name.c_str(), file.file_size())) kept = fileName;
+        }
+        result.present = !kept.empty();
+        if (result.present) archivePath = folder + "/" + kept;
+    } else {
+        result.present = fs::exists(archivePath);
+    }
+    for (const auto& file : fs::directory_iterator(folder)) {
+        std::string fileName = file.path().filename().string();
+        if (isStaleArchive(fileName.c_str(), prefix.c_str(), kept.c_str())) fs::remove(file.path());
+    }
+    std::string writePath = folder + "/" + name + "." + std::to_string(getpid()) + ".tmp";
+    ArchiveLocation location = {archivePath.c_str(), result.present, writePath.c_str(), folder.c_str(), prefix.c_str()};
+    char* added[archiveOptionCapacity];
+    int addedCount = archiveOptions(runtime.mechanism, location, added);
+
+    std::string classLog = workDir + "/class-load.log";
+    std::vector<std::string> texts = {"-Djava.class.path=" + classPath, "-Xlog:class+load:file=" + classLog};
+    for (int i = 0; i < addedCount; ++i) {
+        texts.push_back(added[i]);
+        fprintf(stderr, "option: %s\n", added[i]);
+    }
+    std::vector<JavaVMOption> options;
+    for (std::string& text : texts) options.push_back({&text[0], nullptr});
+    void* library = dlopen(libjvmPath.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    auto create = library != nullptr ? reinterpret_cast<CreateJavaVmEntry>(dlsym(library, "JNI_CreateJavaVM")) : nullptr;
+    if (create == nullptr) return 1;
+    JavaVMInitArgs initArgs = {JNI_VERSION_1_2, static_cast<jint>(options.size()), options.data(), JNI_FALSE};
+    JavaVM* vm = nullptr;
+    JNIEnv* env = nullptr;
+    if (create(&vm, reinterpret_cast<void**>(&env), &initArgs) != JNI_OK) return 1;
+
+    std::string source = workDir + "/Hello.java";
+    std::ofstream(source) << "public class Hello { public static void main(String[] a) { System.out.println(a.length); } }\n";
+    jclass compiler = env->FindClass("com/sun/tools/javac/Main");
+    jmethodID compile = compiler != nullptr ? env->GetStaticMethodID(compiler, "compile", "([Ljava/lang/String;)I") : nullptr;
+    if (compile == nullptr) return 1;
+    const std::string arguments[] = {"-d", workDir + "/out", source};
+    jobjectArray array = env->NewObjectArray(3, env->FindClass("java/lang/String"), nullptr);
+    for (int i = 0; i < 3; ++i) env->SetObjectArrayElement(array, i, env->NewStringUTF(arguments[i].c_str()));
+    jint compiled = env->CallStaticIntMethod(compiler, compile, array);
+    if (env->ExceptionCheck() || compiled != 0) return 1;
+    vm->DestroyJavaVM();
+    if (runtime.mechanism == archiveAtExit && fs::exists(writePath)) {
+        char sealed[200];
+        if (sealedArchiveName(name.c_str(), fs::file_size(writePath), sealed, sizeof sealed))
+            fs::rename(writePath, folder + "/" + sealed);
+    }
+
+    std::string log = readFile(classLog);
+    for (size_t at = log.find("(top)"); at != std::string::npos; at = log.find("(top)", at + 1)) ++result.sharedClasses;
+    std::ofstream(resultPath) << (result.present ? 1 : 0) << " " << result.sharedClasses << " " << name << "\n";
+    return fs::exists(workDir + "/out/Hello.class") ? 0 : 1;
+}
+
+// Starts a process that runs one start; its result.
+StartResult start(const std::string& self, const std::string& label) {
+    std::string resultPath = workDir + "/result-" + label;
+    fs::remove(resultPath);
+    fs::remove_all(workDir + "/out");
+    pid_t child = fork();
+    if (child == 0) {
+        execl(self.c_str(), self.c_str(), libjvmPath.c_str(), jarPath.c_str(), workDir.c_str(), "start",
+              resultPath.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    StartResult result;
+    result.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::istringstream text(readFile(resultPath));
+    int present = 0;
+    text >> present >> result.sharedClasses >> result.archive;
+    result.present = present != 0;
+    fprintf(stderr, "start %s: ran %d, archive %s, present %d, %d classes from it\n", label.c_str(), result.ran,
+            result.archive.c_str(), present, result.sharedClasses);
+    check(result.ran, label + ": the application ran and the process ended normally");
+    return result;
+}
+
+// The archive files of the cache folder.
+std::vector<std::string> archives(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(folder)) names.push_back(file.path().filename().string());
+    return names;
+}
+
+bool holdsArchiveOf(const std::string& folder, const std::string& name) {
+    std::string start = name.substr(0, name.size() - 4);
+    for (const std::string& file : archives(folder)) {
+        if (file.compare(0, start.size(), start) == 0 && file.find(".tmp") == std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string onlyArchive(const std::string& folder) {
+    std::vector<std::string> names = archives(folder);
+    check(names.size() == 1, "one archive in the cache folder, found " + std::to_string(names.size()));
+    return names.empty() ? "" : folder + "/" + names[0];
+}
+
+void proveSharing(const std::string& self) {
+    std::string folder = workDir + "/cds";
+    fs::create_directories(folder);
+    fs::create_directories(workDir + "/lib");
+    fs::copy_file(jarPath, workDir + "/lib/app.jar", fs::copy_options::overwrite_existing);
+    Runtime runtime = readRuntime();
+    fprintf(stderr, "runtime %s version %s: mechanism %d\n", runtime.home.c_str(), runtime.version.c_str(),
+            runtime.mechanism);
+    check(runtime.mechanism == archiveAtExit || runtime.mechanism == archiveAutoCreated, "a HotSpot mechanism");
+
+    StartResult first = start(self, "first");
+    check(!first.present && first.sharedClasses == 0, "the first start finds no archive");
+    check(holdsArchiveOf(folder, first.archive), "the first start leaves the archive");
+
+    StartResult second = start(self, "second");
+    check(second.present && second.archive == first.archive, "the next start uses the same archive");
+    check(second.sharedClasses > 1000, "the compiler's classes come from the archive");
+
+    // A rebuilt JAR: same bytes, a new time.
+    std::string jar = workDir + "/lib/app.jar";
+    fs::last_write_time(jar, fs::last_write_time(jar) + std::chrono::seconds(2));
+    StartResult changed = start(self, "changed-jar");
+    check(!changed.present && changed.archive != first.archive, "a changed JAR gets a new archive");
+    check(!holdsArchiveOf(folder, first.archive), "the old archive is removed");
+    check(holdsArchiveOf(folder, changed.archive), "the new archive is made");
+
+    // Bytes overwritten inside the archive, as a disk or a careless tool
+    // might: the VM refuses it and the application runs without.
+    std::string archive = onlyArchive(folder);
+    fs::permissions(archive, fs::perms::owner_write, fs::perm_options::add);
+    {
+        std::fstream file(archive, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(100);
+        std::string noise(4096, '\x5a');
+        file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    }
+    StartResult damaged = start(self, "damaged");
+    check(damaged.sharedClasses == 0, "no class comes from a damaged archive");
+
+    // The archive cut short: HotSpot 17 crashes on such a file, so the
+    // launcher must not hand it over.
+    start(self, "after-damage");
+    archive = onlyArchive(folder);
+    fs::permissions(archive, fs::perms::owner_write, fs::perm_options::add);
+    fs::resize_file(archive, fs::file_size(archive) / 2);
+    StartResult cut = start(self, "cut");
+    check(cut.sharedClasses == 0, "no class comes from a cut archive");
+    StartResult afterCut = start(self, "after-cut");
+    check(afterCut.present && afterCut.sharedClasses > 1000, "the archive is made again after a cut one");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        fprintf(stderr, "usage: %s LIBJVM JAR WORKDIR\n", argv[0]);
+        return 2;
+    }
+    libjvmPath = argv[1];
+    jarPath = argv[2];
+    workDir = argv[3];
+    if (argc == 6 && strcmp(argv[4], "start") == 0) return runStart(workDir + "/cds", argv[5]);
+    if (!fs::exists(libjvmPath)) {
+        printf("no runtime at %s: skipped\n", libjvmPath.c_str());
+        return 77;
+    }
+    std::error_code error;
+    fs::remove_all(workDir, error);
+    fs::create_directories(workDir);
+    proveSharing(argv[0]);
+    return failed ? 1 : 0;
+}
