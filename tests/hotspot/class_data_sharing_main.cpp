@@ -15,6 +15,7 @@
 
 #include <jni.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,9 +109,16 @@ std::string archiveName(const std::string& classPath) {
 
 std::string archivePrefixOf(const std::string& name) { return name.substr(0, name.size() - 1 - 16 - 4); }
 
+double millisecondsSince(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // One start, in this process: the launcher's plan, the VM, javac, the seal.
+// KESTREL_CDS_OFF set: no sharing options (for bench/class_data_sharing_bench.sh).
 int runStart(const std::string& folder, const std::string& resultPath) {
+    auto started = std::chrono::steady_clock::now();
     Runtime runtime = readRuntime();
+    if (getenv("KESTREL_CDS_OFF") != nullptr) runtime.mechanism = archiveNone;
     std::string classPath = workDir + "/lib/app.jar";
     std::string name = archiveName(classPath);
     std::string prefix = archivePrefixOf(name);
@@ -163,6 +171,7 @@ int runStart(const std::string& folder, const std::string& resultPath) {
     for (int i = 0; i < 3; ++i) env->SetObjectArrayElement(array, i, env->NewStringUTF(arguments[i].c_str()));
     jint compiled = env->CallStaticIntMethod(compiler, compile, array);
     if (env->ExceptionCheck() || compiled != 0) return 1;
+    double mainEnded = millisecondsSince(started);
     vm->DestroyJavaVM();
     if (runtime.mechanism == archiveAtExit && fs::exists(writePath)) {
         char sealed[200];
@@ -172,7 +181,9 @@ int runStart(const std::string& folder, const std::string& resultPath) {
 
     std::string log = readFile(classLog);
     for (size_t at = log.find("(top)"); at != std::string::npos; at = log.find("(top)", at + 1)) ++result.sharedClasses;
-    std::ofstream(resultPath) << (result.present ? 1 : 0) << " " << result.sharedClasses << " " << name << "\n";
+    std::ofstream(resultPath) << (result.present ? 1 : 0) << " " << result.sharedClasses << " " << name << " "
+                              << static_cast<long>(mainEnded) << " " << static_cast<long>(millisecondsSince(started))
+                              << "\n";
     return fs::exists(workDir + "/out/Hello.class") ? 0 : 1;
 }
 
