@@ -83,11 +83,11 @@ void removeStaleArchives(const char* folder, const char* prefix, const char* kee
 }
 
 bool findSealedArchive(const char* folder, const char* name, char* sealed, size_t size) {
-    size_t length = strlen(name);
+    const char* extension = strrchr(name, '.');
     char pattern[MAX_PATH];
-    // name without ".jsa", then any size.
-    if (length < 4 || formatBounded(pattern, sizeof pattern, "%s\\%.*s.*.jsa", folder, static_cast<int>(length - 4),
-                                    name) < 0)
+    // name without its extension, then any size.
+    if (extension == nullptr || formatBounded(pattern, sizeof pattern, "%s\\%.*s.*%s", folder,
+                                              static_cast<int>(extension - name), name, extension) < 0)
         return false;
     WIN32_FIND_DATAA found;
     HeldSearch find(FindFirstFileA(pattern, &found));

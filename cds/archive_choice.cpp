@@ -41,7 +41,7 @@ VmFamily vmFamily(const char* variant, const char* libraryPath) {
     return vmFamilyUnknown;
 }
 
-ArchiveMechanism chooseArchiveMechanism(VmFamily family, unsigned feature, const char** reason) {
+ArchiveMechanism chooseArchiveMechanism(VmFamily family, unsigned feature, bool hasJavaLauncher, const char** reason) {
     switch (family) {
     case vmFamilyOpenJ9:
         // -Xshareclasses with cacheDir and nonfatal is as old as OpenJ9.
@@ -49,6 +49,8 @@ ArchiveMechanism chooseArchiveMechanism(VmFamily family, unsigned feature, const
         *reason = "the runtime's version is not known";
         return archiveNone;
     case vmFamilyHotSpot:
+        // Java 24 uses an AOT cache but makes one only in a run of its own.
+        if (feature >= 25 && hasJavaLauncher) return archiveAotCache;
         if (feature >= 19) return archiveAutoCreated;
         if (feature >= 13) return archiveAtExit;
         *reason = feature == 0 ? "the runtime's version is not known" : "the runtime is older than Java 13";
@@ -58,6 +60,8 @@ ArchiveMechanism chooseArchiveMechanism(VmFamily family, unsigned feature, const
         return archiveNone;
     }
 }
+
+const char* archiveExtension(ArchiveMechanism mechanism) { return mechanism == archiveAotCache ? ".aot" : ".jsa"; }
 
 bool optionsShareClasses(int count, char* const* options) {
     static const char* const prefixes[] = {

@@ -14,6 +14,10 @@ enum ArchiveMechanism {
     // HotSpot 19 and later: the VM creates the archive, and makes it again
     // when it does not fit the runtime or the class path.
     archiveAutoCreated,
+    // HotSpot 25 and later: the AOT cache, written at the end of a first
+    // (training) run by a child process of the runtime's own java launcher
+    // under a temporary name, and used on later starts.
+    archiveAotCache,
     // OpenJ9: a shared class cache of the application's own, which the VM
     // keeps up to date with the JARs.
     archiveOpenJ9Cache,
@@ -25,9 +29,13 @@ enum ArchiveMechanism {
 // its release file's word.
 VmFamily vmFamily(const char* variant, const char* libraryPath);
 
-// The mechanism for a runtime of family and feature version (0: unknown);
-// with archiveNone, *reason says why none.
-ArchiveMechanism chooseArchiveMechanism(VmFamily family, unsigned feature, const char** reason);
+// The mechanism for a runtime of family and feature version (0: unknown),
+// whose bin folder holds its java launcher or not; with archiveNone,
+// *reason says why none.
+ArchiveMechanism chooseArchiveMechanism(VmFamily family, unsigned feature, bool hasJavaLauncher, const char** reason);
+
+// The extension of the mechanism's archives: ".aot" or ".jsa".
+const char* archiveExtension(ArchiveMechanism mechanism);
 
 // True when one of the VM options is the user's own choice of class data
 // sharing (-Xshare, -XX:SharedArchiveFile, an AOT cache, -Xshareclasses ...):

@@ -89,14 +89,11 @@ bool isStaleArchive(const char* fileName, const char* prefix, const char* keep) 
 
 namespace {
 
-constexpr char archiveExtension[] = ".jsa";
-constexpr size_t extensionLength = sizeof archiveExtension - 1;
-
-// The length of name without its ".jsa"; 0 when it has none.
+// The length of name without its extension (from its last '.'); 0 when it
+// has none.
 size_t baseLength(const char* name) {
-    size_t length = strlen(name);
-    if (length <= extensionLength || strcmp(name + length - extensionLength, archiveExtension) != 0) return 0;
-    return length - extensionLength;
+    const char* dot = strrchr(name, '.');
+    return dot == nullptr || dot == name || dot[1] == '\0' ? 0 : static_cast<size_t>(dot - name);
 }
 
 } // namespace
@@ -105,7 +102,7 @@ bool sealedArchiveName(const char* name, uint64_t fileSize, char* sealed, size_t
     size_t base = baseLength(name);
     return base > 0 && formatBounded(sealed, size, "%.*s.%08x%08x%s", static_cast<int>(base), name,
                                      static_cast<unsigned>(fileSize >> 32), static_cast<unsigned>(fileSize),
-                                     archiveExtension) > 0;
+                                     name + base) > 0;
 }
 
 bool isWholeSealedArchive(const char* fileName, const char* name, uint64_t fileSize) {
@@ -118,5 +115,5 @@ bool isWholeSealedArchive(const char* fileName, const char* name, uint64_t fileS
         if (!isHexDigit(c)) return false;
         named = named << 4 | static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
     }
-    return strcmp(digits + digestDigits, archiveExtension) == 0 && named == fileSize;
+    return strcmp(digits + digestDigits, name + base) == 0 && named == fileSize;
 }

@@ -5,8 +5,8 @@
 
 // Names of the archives in the cache folder. An archive belongs to one
 // installed application and fits one runtime and one class path, so its name
-// is "<application>-<install>-<digest>.jsa": the application's id (or main
-// class), eight hexadecimal digits of the executable's path (two copies of an
+// is "<application>-<install>-<digest>.jsa" (".aot" for an AOT cache): the
+// application's id (or main class), eight hexadecimal digits of the executable's path (two copies of an
 // application each keep their own), and sixteen of everything the archive
 // depends on. A new JAR or runtime gives a new name; the old archive is then
 // stale and removed.
@@ -35,12 +35,13 @@ struct ArchiveIdentity {
 // letters, digits, '.' and '_' become '_'. False when it does not fit.
 bool archivePrefix(const ArchiveIdentity& identity, char* prefix, size_t size);
 
-// The archive's file name: prefix, '-', the digest and extension (".jsa").
+// The archive's file name: prefix, '-', the digest and extension (".jsa", ".aot").
 bool archiveFileName(const ArchiveIdentity& identity, const char* extension, char* name, size_t size);
 
 // The name an archive that the VM wrote at its exit takes once it is whole:
 // name ("<prefix>-<digest>.jsa") with its size in bytes, sixteen
-// hexadecimal digits, before the extension: "<prefix>-<digest>.<size>.jsa". HotSpot 17 crashes on a cut
+// hexadecimal digits, before the extension: "<prefix>-<digest>.<size>.jsa".
+// False when name has no extension or the result does not fit. HotSpot 17 crashes on a cut
 // archive, so one whose size is not the size its name says is not used.
 bool sealedArchiveName(const char* name, uint64_t fileSize, char* sealed, size_t size);
 

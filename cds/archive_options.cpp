@@ -46,6 +46,10 @@ int archiveOptions(ArchiveMechanism mechanism, const ArchiveLocation& location, 
         // checksums first.
         options[1] = optionText("-XX:+VerifySharedSpaces", "", "");
         return keepAll(options, 2);
+    case archiveAotCache:
+        options[0] = location.archivePresent ? optionText("-XX:AOTCache=", location.archivePath, "")
+                                             : optionText("-XX:AOTCacheOutput=", location.writePath, "");
+        return keepAll(options, 1);
     case archiveAutoCreated:
         options[0] = optionText("-XX:+AutoCreateSharedArchive", "", "");
         options[1] = optionText("-XX:SharedArchiveFile=", location.archivePath, "");

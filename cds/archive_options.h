@@ -3,10 +3,10 @@
 #include "cds/archive_choice.h"
 
 // The VM options of a mechanism. archivePath is the archive in the cache
-// folder; archiveAtExit writes a new one to writePath (a temporary name,
-// which becomes archivePath once the VM has gone, so that an archive under
-// its own name is always whole: HotSpot 17 crashes on a cut one). OpenJ9's
-// cache is called cacheName in folder.
+// folder; archiveAtExit and archiveAotCache write a new one to writePath (a
+// temporary name, which becomes the sealed name once the VM has gone, so
+// that an archive under its own name is always whole: HotSpot 17 crashes on
+// a cut one). OpenJ9's cache is called cacheName in folder.
 struct ArchiveLocation {
     const char* archivePath;
     bool archivePresent;

@@ -34,6 +34,7 @@ struct RuntimeFacts {
     JavaVersion version;
     char versionText[64];
     VmFamily family;
+    bool hasJavaLauncher;
 };
 
 bool readRuntimeFacts(RuntimeFacts* facts) {
@@ -46,6 +47,12 @@ bool readRuntimeFacts(RuntimeFacts* facts) {
         return false;
     releaseValue(text, length, "JVM_VARIANT", variant, sizeof variant);
     facts->family = vmFamily(variant, jvmLibraryPath);
+    char launcher[MAX_PATH];
+    uint64_t size = 0;
+    uint64_t time = 0;
+    facts->hasJavaLauncher = joinPath(launcher, sizeof launcher, chosenJavaHome, "bin\\java.exe",
+                                      PathSeparator::whereMissing) &&
+                             fileSizeAndTime(launcher, &size, &time);
     return true;
 }
 
@@ -95,10 +102,14 @@ ArchivedFile* readClassPath(int count, char** options, char** text, int* entryCo
     return files;
 }
 
+// Archives that the VM writes at its end under a temporary name, sealed
+// with their size once it has gone.
+bool isSealed(ArchiveMechanism mechanism) { return mechanism == archiveAtExit || mechanism == archiveAotCache; }
+
 // The archive's names; false when a path does not fit.
 bool nameArchive(const ArchiveIdentity& identity, SharingPlan* plan) {
     return archivePrefix(identity, plan->prefix, sizeof plan->prefix) &&
-           archiveFileName(identity, ".jsa", plan->name, sizeof plan->name) &&
+           archiveFileName(identity, archiveExtension(plan->mechanism), plan->name, sizeof plan->name) &&
            joinPath(plan->archivePath, sizeof plan->archivePath, plan->folder, plan->name, PathSeparator::always) &&
            formatBounded(plan->writePath, sizeof plan->writePath, "%s.%lu.tmp", plan->archivePath,
                          GetCurrentProcessId()) > 0;
@@ -110,7 +121,8 @@ const char* planSharing(int count, char** options, SharingPlan* plan) {
     RuntimeFacts runtime;
     if (!readRuntimeFacts(&runtime)) return "the runtime's release file names no version";
     const char* reason = "";
-    plan->mechanism = chooseArchiveMechanism(runtime.family, runtime.version.numbers[0], &reason);
+    plan->mechanism =
+        chooseArchiveMechanism(runtime.family, runtime.version.numbers[0], runtime.hasJavaLauncher, &reason);
     if (plan->mechanism == archiveNone) return reason;
     if (!openArchiveFolder(plan->folder, sizeof plan->folder))
         return "no folder for it in %LOCALAPPDATA%\\Kestrel\\cds can be made or written";
@@ -137,7 +149,7 @@ const char* planSharing(int count, char** options, SharingPlan* plan) {
     free(classPathText);
     free(classPath);
     if (!named) return "the archive's path is too long";
-    if (plan->mechanism == archiveAtExit) {
+    if (isSealed(plan->mechanism)) {
         // Only an archive that the launcher found whole once the VM had
         // written it is used; what else is there of this application goes.
         char sealed[sizeof plan->name];
@@ -156,10 +168,16 @@ void noteOutcome(const SharingPlan& plan) {
     char line[MAX_PATH + 160];
     switch (plan.mechanism) {
     case archiveAtExit:
-        if (plan.archivePresent)
-            formatBounded(line, sizeof line, "using the archive %s", plan.archivePath);
-        else
-            formatBounded(line, sizeof line, "creating the archive %s when the VM ends", plan.archivePath);
+        formatBounded(line, sizeof line,
+                      plan.archivePresent ? "using the archive %s" : "creating the archive %s when the VM ends",
+                      plan.archivePath);
+        break;
+    case archiveAotCache:
+        formatBounded(line, sizeof line,
+                      plan.archivePresent
+                          ? "using the AOT cache %s"
+                          : "creating the AOT cache %s when the VM ends (the runtime's java.exe writes it)",
+                      plan.archivePath);
         break;
     case archiveAutoCreated:
         formatBounded(line, sizeof line, "%s the archive %s (the VM makes it again when it does not fit)",
@@ -198,7 +216,7 @@ void addClassDataSharingOptions(int* count, char*** options) {
     memcpy(joined + *count, added, static_cast<size_t>(addedCount) * sizeof(char*));
     *options = joined;
     *count += addedCount;
-    if (plan.mechanism == archiveAtExit && !plan.archivePresent) {
+    if (isSealed(plan.mechanism) && !plan.archivePresent) {
         copyText(pendingWritePath, sizeof pendingWritePath, plan.writePath);
         copyText(pendingFolder, sizeof pendingFolder, plan.folder);
         copyText(pendingName, sizeof pendingName, plan.name);

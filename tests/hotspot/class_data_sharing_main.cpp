@@ -61,7 +61,8 @@ struct StartResult {
     std::string mechanism;
     std::string archive;       // the archive's file name in the cache folder
     bool present = false;      // it was there (and whole) before the start
-    int sharedClasses = 0;     // classes the VM took from the application's archive
+    bool applicationShared = false; // the application's class came from its archive
+    int sharedClasses = 0;          // compiler classes taken from any archive, the JDK's own included
 };
 
 struct Runtime {
@@ -82,8 +83,11 @@ Runtime readRuntime() {
     runtime.version = version;
     JavaVersion parsed;
     const char* reason = "";
+    // KESTREL_CDS_NO_JAVA_LAUNCHER: as for a runtime without bin/java.
+    bool javaLauncher = fs::exists(runtime.home + "/bin/java") && getenv("KESTREL_CDS_NO_JAVA_LAUNCHER") == nullptr;
     if (parseJavaVersion(version, &parsed))
-        runtime.mechanism = chooseArchiveMechanism(vmFamily(variant, libjvmPath.c_str()), parsed.numbers[0], &reason);
+        runtime.mechanism =
+            chooseArchiveMechanism(vmFamily(variant, libjvmPath.c_str()), parsed.numbers[0], javaLauncher, &reason);
     return runtime;
 }
 
@@ -92,7 +96,7 @@ uint64_t fileTime(const struct stat& status) {
 }
 
 // The archive's name, as the launcher's Windows half makes it from the files.
-std::string archiveName(const std::string& classPath) {
+std::string archiveName(const std::string& classPath, ArchiveMechanism mechanism) {
     struct stat jar = {};
     struct stat library = {};
     stat(classPath.c_str(), &jar);
@@ -103,11 +107,13 @@ std::string archiveName(const std::string& classPath) {
     ArchiveIdentity identity = {"org.example.Compiler", executable.c_str(), libjvmPath.c_str(), runtime.version.c_str(),
                                 static_cast<uint64_t>(library.st_size), fileTime(library), &entry, 1};
     char name[160];
-    if (!archiveFileName(identity, ".jsa", name, sizeof name)) return "";
+    if (!archiveFileName(identity, archiveExtension(mechanism), name, sizeof name)) return "";
     return name;
 }
 
 std::string archivePrefixOf(const std::string& name) { return name.substr(0, name.size() - 1 - 16 - 4); }
+
+std::string withoutExtension(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
 double millisecondsSince(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -120,12 +126,13 @@ int runStart(const std::string& folder, const std::string& resultPath) {
     Runtime runtime = readRuntime();
     if (getenv("KESTREL_CDS_OFF") != nullptr) runtime.mechanism = archiveNone;
     std::string classPath = workDir + "/lib/app.jar";
-    std::string name = archiveName(classPath);
+    std::string name = archiveName(classPath, runtime.mechanism);
     std::string prefix = archivePrefixOf(name);
     StartResult result;
     std::string archivePath = folder + "/" + name;
     std::string kept = name;
-    if (runtime.mechanism == archiveAtExit) {
+    bool sealed = runtime.mechanism == archiveAtExit || runtime.mechanism == archiveAotCache;
+    if (sealed) {
         kept.clear();
         for (const auto& file : fs::directory_iterator(folder)) {
             std::string fileName = file.path().filename().string();
@@ -171,17 +178,28 @@ int runStart(const std::string& folder, const std::string& resultPath) {
     for (int i = 0; i < 3; ++i) env->SetObjectArrayElement(array, i, env->NewStringUTF(arguments[i].c_str()));
     jint compiled = env->CallStaticIntMethod(compiler, compile, array);
     if (env->ExceptionCheck() || compiled != 0) return 1;
+    // A class of the JAR, which no archive but the application's holds.
+    if (env->FindClass("ContractApp") == nullptr) return 1;
+    // Classes taken from an archive: "source: shared objects file", with
+    // "(top)" for a dynamic one. Read before the VM ends: the child process
+    // that writes an AOT cache writes the same log. The JDK's own archive holds many of the
+    // compiler's classes in newer runtimes, never the application's.
+    std::istringstream log(readFile(classLog));
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("source: shared objects file") == std::string::npos) continue;
+        if (line.find(" com.sun.tools.javac.") != std::string::npos) ++result.sharedClasses;
+        if (line.find(" ContractApp ") != std::string::npos) result.applicationShared = true;
+    }
     double mainEnded = millisecondsSince(started);
     vm->DestroyJavaVM();
-    if (runtime.mechanism == archiveAtExit && fs::exists(writePath)) {
-        char sealed[200];
-        if (sealedArchiveName(name.c_str(), fs::file_size(writePath), sealed, sizeof sealed))
-            fs::rename(writePath, folder + "/" + sealed);
+    if (sealed && fs::exists(writePath)) {
+        char sealedName[200];
+        if (sealedArchiveName(name.c_str(), fs::file_size(writePath), sealedName, sizeof sealedName))
+            fs::rename(writePath, folder + "/" + sealedName);
     }
 
-    std::string log = readFile(classLog);
-    for (size_t at = log.find("(top)"); at != std::string::npos; at = log.find("(top)", at + 1)) ++result.sharedClasses;
-    std::ofstream(resultPath) << (result.present ? 1 : 0) << " " << result.sharedClasses << " " << name << " "
+    std::ofstream(resultPath) << (result.present ? 1 : 0) << (result.applicationShared ? 1 : 0) << " "
+                              << result.sharedClasses << " " << name << " "
                               << static_cast<long>(mainEnded) << " " << static_cast<long>(millisecondsSince(started))
                               << "\n";
     return fs::exists(workDir + "/out/Hello.class") ? 0 : 1;
@@ -203,11 +221,13 @@ StartResult start(const std::string& self, const std::string& label) {
     StartResult result;
     result.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::istringstream text(readFile(resultPath));
-    int present = 0;
-    text >> present >> result.sharedClasses >> result.archive;
-    result.present = present != 0;
-    fprintf(stderr, "start %s: ran %d, archive %s, present %d, %d classes from it\n", label.c_str(), result.ran,
-            result.archive.c_str(), present, result.sharedClasses);
+    std::string flags;
+    text >> flags >> result.sharedClasses >> result.archive;
+    result.present = flags.size() == 2 && flags[0] == '1';
+    result.applicationShared = flags.size() == 2 && flags[1] == '1';
+    fprintf(stderr, "start %s: ran %d, archive %s, present %d, application class shared %d, %d compiler classes shared\n",
+            label.c_str(), result.ran, result.archive.c_str(), result.present, result.applicationShared,
+            result.sharedClasses);
     check(result.ran, label + ": the application ran and the process ended normally");
     return result;
 }
@@ -220,7 +240,7 @@ std::vector<std::string> archives(const std::string& folder) {
 }
 
 bool holdsArchiveOf(const std::string& folder, const std::string& name) {
-    std::string start = name.substr(0, name.size() - 4);
+    std::string start = withoutExtension(name);
     for (const std::string& file : archives(folder)) {
         if (file.compare(0, start.size(), start) == 0 && file.find(".tmp") == std::string::npos) return true;
     }
@@ -241,15 +261,18 @@ void proveSharing(const std::string& self) {
     Runtime runtime = readRuntime();
     fprintf(stderr, "runtime %s version %s: mechanism %d\n", runtime.home.c_str(), runtime.version.c_str(),
             runtime.mechanism);
-    check(runtime.mechanism == archiveAtExit || runtime.mechanism == archiveAutoCreated, "a HotSpot mechanism");
+    check(runtime.mechanism == archiveAtExit || runtime.mechanism == archiveAutoCreated ||
+              runtime.mechanism == archiveAotCache,
+          "a HotSpot mechanism");
 
     StartResult first = start(self, "first");
-    check(!first.present && first.sharedClasses == 0, "the first start finds no archive");
+    check(!first.present && !first.applicationShared, "the first start finds no archive");
     check(holdsArchiveOf(folder, first.archive), "the first start leaves the archive");
 
     StartResult second = start(self, "second");
     check(second.present && second.archive == first.archive, "the next start uses the same archive");
-    check(second.sharedClasses > 1000, "the compiler's classes come from the archive");
+    check(second.applicationShared && second.sharedClasses > first.sharedClasses + 100,
+          "the application's and more of the compiler's classes come from the archive");
 
     // A rebuilt JAR: same bytes, a new time.
     std::string jar = workDir + "/lib/app.jar";
@@ -270,7 +293,7 @@ void proveSharing(const std::string& self) {
         file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
     }
     StartResult damaged = start(self, "damaged");
-    check(damaged.sharedClasses == 0, "no class comes from a damaged archive");
+    check(!damaged.applicationShared, "no class comes from a damaged archive");
 
     // The archive cut short: HotSpot 17 crashes on such a file, so the
     // launcher must not hand it over.
@@ -279,9 +302,9 @@ void proveSharing(const std::string& self) {
     fs::permissions(archive, fs::perms::owner_write, fs::perm_options::add);
     fs::resize_file(archive, fs::file_size(archive) / 2);
     StartResult cut = start(self, "cut");
-    check(cut.sharedClasses == 0, "no class comes from a cut archive");
+    check(!cut.applicationShared, "no class comes from a cut archive");
     StartResult afterCut = start(self, "after-cut");
-    check(afterCut.present && afterCut.sharedClasses > 1000, "the archive is made again after a cut one");
+    check(afterCut.present && afterCut.applicationShared, "the archive is made again after a cut one");
 }
 
 } // namespace

@@ -31,28 +31,32 @@ TEST(ClassDataSharing, FamilyFromReleaseFileAndLibraryFolder) {
     for (const Case& c : cases) EXPECT_EQ(vmFamily(c.variant, c.library), c.family) << c.variant << " " << c.library;
 }
 
-TEST(ClassDataSharing, MechanismByFamilyAndVersion) {
+TEST(ClassDataSharing, MechanismByFamilyVersionAndJavaLauncher) {
     struct Case {
         VmFamily family;
         unsigned feature;
+        bool javaLauncher;
         ArchiveMechanism mechanism;
     } cases[] = {
-        {vmFamilyHotSpot, 8, archiveNone},         {vmFamilyHotSpot, 11, archiveNone},
-        {vmFamilyHotSpot, 12, archiveNone},        {vmFamilyHotSpot, 13, archiveAtExit},
-        {vmFamilyHotSpot, 17, archiveAtExit},      {vmFamilyHotSpot, 18, archiveAtExit},
-        {vmFamilyHotSpot, 19, archiveAutoCreated}, {vmFamilyHotSpot, 25, archiveAutoCreated},
-        {vmFamilyHotSpot, 0, archiveNone},         {vmFamilyOpenJ9, 8, archiveOpenJ9Cache},
-        {vmFamilyOpenJ9, 21, archiveOpenJ9Cache},  {vmFamilyOpenJ9, 0, archiveNone},
-        {vmFamilyUnknown, 21, archiveNone},
+        {vmFamilyHotSpot, 8, true, archiveNone},          {vmFamilyHotSpot, 11, true, archiveNone},
+        {vmFamilyHotSpot, 12, true, archiveNone},         {vmFamilyHotSpot, 13, true, archiveAtExit},
+        {vmFamilyHotSpot, 17, false, archiveAtExit},      {vmFamilyHotSpot, 18, true, archiveAtExit},
+        {vmFamilyHotSpot, 19, true, archiveAutoCreated},  {vmFamilyHotSpot, 24, true, archiveAutoCreated},
+        {vmFamilyHotSpot, 25, true, archiveAotCache},     {vmFamilyHotSpot, 26, true, archiveAotCache},
+        {vmFamilyHotSpot, 25, false, archiveAutoCreated}, {vmFamilyHotSpot, 0, true, archiveNone},
+        {vmFamilyOpenJ9, 8, true, archiveOpenJ9Cache},    {vmFamilyOpenJ9, 25, true, archiveOpenJ9Cache},
+        {vmFamilyOpenJ9, 0, true, archiveNone},           {vmFamilyUnknown, 21, true, archiveNone},
     };
     for (const Case& c : cases) {
         const char* reason = nullptr;
-        ArchiveMechanism mechanism = chooseArchiveMechanism(c.family, c.feature, &reason);
-        EXPECT_EQ(mechanism, c.mechanism) << c.family << " " << c.feature;
+        ArchiveMechanism mechanism = chooseArchiveMechanism(c.family, c.feature, c.javaLauncher, &reason);
+        EXPECT_EQ(mechanism, c.mechanism) << c.family << " " << c.feature << " " << c.javaLauncher;
         if (mechanism == archiveNone) {
             EXPECT_NE(reason, nullptr);
         }
     }
+    EXPECT_STREQ(archiveExtension(archiveAotCache), ".aot");
+    EXPECT_STREQ(archiveExtension(archiveAtExit), ".jsa");
 }
 
 TEST(ClassDataSharing, UsersOwnSharingOptionsAreSeen) {
@@ -89,6 +93,8 @@ TEST(ClassDataSharing, OptionsOfEachMechanism) {
         EXPECT_EQ(optionsFor(archiveAutoCreated, present),
                   (Texts{"-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=C:\\cds\\app.jsa"}));
     }
+    EXPECT_EQ(optionsFor(archiveAotCache, false), Texts{"-XX:AOTCacheOutput=C:\\cds\\app.jsa.7.tmp"});
+    EXPECT_EQ(optionsFor(archiveAotCache, true), Texts{"-XX:AOTCache=C:\\cds\\app.jsa"});
     EXPECT_EQ(optionsFor(archiveOpenJ9Cache, false),
               Texts{"-Xshareclasses:name=app-1a2b3c4d,cacheDir=C:\\cds,nonfatal"});
     EXPECT_EQ(optionsFor(archiveOpenJ9Cache, false, "C:\\Users\\Smith, J\\cds"), Texts{"refused"});
@@ -171,6 +177,10 @@ TEST(ArchiveName, SealedArchiveCarriesItsSize) {
     EXPECT_FALSE(isWholeSealedArchive("app-1a2b3c4d-0123456789abcdef.jsa.77.tmp", name, 0));
     EXPECT_FALSE(isWholeSealedArchive("app-1a2b3c4d-fedcba9876543210.0000000000a04000.jsa", name, 10502144));
     EXPECT_FALSE(isWholeSealedArchive("app-1a2b3c4d-0123456789abcdef.0000000000a04000.jsa.x", name, 10502144));
+    ASSERT_TRUE(sealedArchiveName("app-1a2b3c4d-0123456789abcdef.aot", 25313280, sealed, sizeof sealed));
+    EXPECT_STREQ(sealed, "app-1a2b3c4d-0123456789abcdef.0000000001824000.aot");
+    EXPECT_TRUE(isWholeSealedArchive(sealed, "app-1a2b3c4d-0123456789abcdef.aot", 25313280));
+    EXPECT_FALSE(isWholeSealedArchive(sealed, name, 25313280)) << "another extension";
     EXPECT_FALSE(sealedArchiveName("no-extension", 1, sealed, sizeof sealed));
     EXPECT_FALSE(sealedArchiveName(name, 1, sealed, 20)) << "does not fit";
 }

@@ -91,7 +91,7 @@ const char* const valuedFlags[] = {
     "MaxMetaspaceSize", "MetaspaceSize", "HeapDumpPath", "ErrorFile", "MaxDirectMemorySize",
     "ReservedCodeCacheSize", "MaxRAMPercentage", "InitialRAMPercentage", "MaxHeapSize",
     "InitialHeapSize", "ThreadStackSize", "MaxGCPauseMillis", "ParallelGCThreads", "SharedArchiveFile",
-    "ArchiveClassesAtExit"};
+    "ArchiveClassesAtExit", "AOTCache", "AOTCacheOutput"};
 
 bool isKnownFlag(const char* flag) {
     if (*flag == '+' || *flag == '-') {
@@ -152,7 +152,7 @@ bool takeHook(const JavaVMOption& option) {
 }
 
 // The class data sharing archive this VM writes when it ends, as HotSpot
-// does for -XX:ArchiveClassesAtExit, and for -XX:+AutoCreateSharedArchive
+// does for -XX:ArchiveClassesAtExit and -XX:AOTCacheOutput, and for -XX:+AutoCreateSharedArchive
 // when the -XX:SharedArchiveFile it names is not there.
 std::string archiveAtExit;
 std::string sharedArchiveFile;
@@ -160,7 +160,8 @@ bool autoCreateArchive = false;
 
 void noteSharingOption(const char* text) {
     const char* tail;
-    if (startsWith(text, "-XX:ArchiveClassesAtExit=", &tail)) archiveAtExit = tail;
+    if (startsWith(text, "-XX:ArchiveClassesAtExit=", &tail) || startsWith(text, "-XX:AOTCacheOutput=", &tail))
+        archiveAtExit = tail;
     if (startsWith(text, "-XX:SharedArchiveFile=", &tail)) sharedArchiveFile = tail;
     if (strcmp(text, "-XX:+AutoCreateSharedArchive") == 0) autoCreateArchive = true;
 }
