@@ -47,7 +47,8 @@ bool archivePrefix(const ArchiveIdentity& identity, char* prefix, size_t size) {
          *c != '\0' && length < applicationLimit; ++c) {
         bool kept = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
                     *c == '.' || *c == '_';
-        application[length++] = kept ? *c : '_';
+        // The main class comes with slashes for its package's dots.
+        application[length++] = *c == '/' ? '.' : kept ? *c : '_';
     }
     application[length] = '\0';
     uint64_t install = digestStart;

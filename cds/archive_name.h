@@ -31,8 +31,9 @@ struct ArchiveIdentity {
 };
 
 // "<application>-<install>" into prefix: the part every archive of this
-// installed application shares. The application's characters other than
-// letters, digits, '.' and '_' become '_'. False when it does not fit.
+// installed application shares. In the application's name '/' becomes '.',
+// and other characters than letters, digits, '.' and '_' become '_'. False
+// when it does not fit.
 bool archivePrefix(const ArchiveIdentity& identity, char* prefix, size_t size);
 
 // The archive's file name: prefix, '-', the digest and extension (".jsa", ".aot").

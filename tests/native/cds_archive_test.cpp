@@ -123,7 +123,7 @@ TEST(ArchiveName, IsThePrefixAndADigest) {
     std::string full = nameAfter(unchanged);
     std::string prefix = nameAfter(unchanged, true);
     ASSERT_EQ(full.compare(0, prefix.size(), prefix), 0) << full;
-    EXPECT_EQ(prefix.compare(0, 17, "org_example_Main-"), 0) << prefix;
+    EXPECT_EQ(prefix.compare(0, 17, "org.example.Main-"), 0) << prefix;
     EXPECT_EQ(prefix.size(), 17u + 8u);
     EXPECT_EQ(full.size(), prefix.size() + 1 + 16 + 4);
     EXPECT_EQ(full.substr(full.size() - 4), ".jsa");

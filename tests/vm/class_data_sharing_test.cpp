@@ -64,9 +64,9 @@ protected:
     std::vector<std::string> sharingOptions(const std::vector<std::string>& options) const {
         std::vector<std::string> sharing;
         for (std::string option : options) {
-            if (option.find("Share") == std::string::npos && option.find("Archive") == std::string::npos &&
-                option.find("share") == std::string::npos)
-                continue;
+            bool about = false;
+            for (const char* word : {"Share", "share", "Archive", "AOT"}) about |= option.find(word) != std::string::npos;
+            if (!about) continue;
             size_t at = option.find(folder_);
             if (at != std::string::npos) option.replace(at, folder_.size(), "<cds>");
             sharing.push_back(option);
@@ -156,9 +156,23 @@ TEST_F(ClassDataSharing, EachRuntimeGetsItsOwnMechanismOrNone) {
     EXPECT_HAS(diagnostics(), "class data sharing: creating the archive ");
     std::vector<std::string> made = archives();
     ASSERT_EQ(made.size(), 1u) << "the VM made it";
+    EXPECT_EQ(made[0].substr(made[0].size() - 4), ".jsa");
     EXPECT_EQ("-XX:SharedArchiveFile=<cds>\\" + made[0], auto21[1]);
     sharingOptions(run("cds_hotspot21"));
     EXPECT_HAS(diagnostics(), "class data sharing: using the archive ");
+
+    std::vector<std::string> aot = sharingOptions(run("cds_hotspot25"));
+    ASSERT_EQ(aot.size(), 1u);
+    EXPECT_TRUE(startsWith(aot[0], "-XX:AOTCacheOutput=<cds>\\org.kestrel.vm.")) << aot[0];
+    EXPECT_HAS(aot[0], ".aot.");
+    EXPECT_HAS(diagnostics(), "class data sharing: creating the AOT cache ");
+    std::string cache;
+    for (const std::string& file : archives()) {
+        if (file.find(".aot") != std::string::npos) cache = file;
+    }
+    EXPECT_HAS(cache, ".0000000000000024.aot");
+    EXPECT_EQ(sharingOptions(run("cds_hotspot25")), std::vector<std::string>{"-XX:AOTCache=<cds>\\" + cache});
+    EXPECT_HAS(diagnostics(), "class data sharing: using the AOT cache ");
 
     std::vector<std::string> openj9 = sharingOptions(run("cds_openj9"));
     ASSERT_EQ(openj9.size(), 1u);

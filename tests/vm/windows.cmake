@@ -94,7 +94,7 @@ kestrel_fixture_launcher(vm planted_dll PlantedDll
 set(cdsRuntimes ${vmBinary}/cds-runtimes)
 set(cdsCopies)
 foreach(runtime "hotspot17|17.0.9||server" "hotspot21|21.0.2|Hotspot|server" "hotspot11|11.0.22||server"
-                "openj9|17.0.9|Openj9|default")
+                "openj9|17.0.9|Openj9|default" "hotspot25|25.0.1|Hotspot|server")
   string(REPLACE "|" ";" runtime "${runtime}")
   list(GET runtime 0 name)
   list(GET runtime 1 version)
@@ -120,6 +120,9 @@ kestrel_fixture_launcher(vm cds_own_option CdsOwnOption
   SETTINGS "jvm-paths=Z:${cdsRuntimes}/hotspot17/bin/server/jvm.dll" "jvm-options=-Xshare:off")
 kestrel_fixture_launcher(vm cds_exit CdsExit SCRIPT "exit 7"
   SETTINGS "jvm-paths=Z:${cdsRuntimes}/hotspot17/bin/server/jvm.dll")
+# Java 25 with its java launcher (any file of that name will do: only the
+# VM starts it) gets the AOT cache.
+file(WRITE ${cdsRuntimes}/hotspot25/bin/java.exe "")
 add_custom_target(kestrel_vm_cds_runtimes DEPENDS ${cdsCopies})
 
 kestrel_windows_path(vmFixtureDirWindows ${vmFixtureDir})
