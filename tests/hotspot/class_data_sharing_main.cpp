@@ -282,13 +282,14 @@ void proveSharing(const std::string& self) {
     check(!holdsArchiveOf(folder, first.archive), "the old archive is removed");
     check(holdsArchiveOf(folder, changed.archive), "the new archive is made");
 
-    // Bytes overwritten inside the archive, as a disk or a careless tool
-    // might: the VM refuses it and the application runs without.
+    // Bytes overwritten inside the archive's regions, as a disk or a careless
+    // tool might (HotSpot 17 crashes on this one unless it checks the
+    // checksums): the VM refuses it and the application runs without.
     std::string archive = onlyArchive(folder);
     fs::permissions(archive, fs::perms::owner_write, fs::perm_options::add);
     {
         std::fstream file(archive, std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(100);
+        file.seekp(100000);
         std::string noise(4096, '\x5a');
         file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
     }
