@@ -110,6 +110,10 @@ const ValueCase valueCases[] = {
      "'billing\\eu' is not an application id (up to 32 letters, digits, '.', '-' and '_')"},
     {"application-id", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", nullptr,
      "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' is not an application id (up to 32 letters, digits, '.', '-' and '_')"},
+    {"class-data-sharing", "auto", "auto", nullptr},
+    {"class-data-sharing", "off", "off", nullptr},
+    {"class-data-sharing", "on", nullptr, "'on' is neither auto nor off"},
+    {"class-data-sharing", "", nullptr, "'' is neither auto nor off"},
 };
 
 TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
