@@ -11,8 +11,8 @@
 // launcher's own bitness only.
 
 // Up to size bytes of home\release into text (not terminated); 0 without one.
-// The lines that matter come first, except JVM_VARIANT, which vendors add at
-// the end of a text of some 3 KB.
+// Vendors add JVM_VARIANT at the end, after the long MODULES line (1.6 KB in
+// all for Temurin 25).
 constexpr size_t releaseTextCapacity = 8192;
 size_t readReleaseText(const char* home, char* text, size_t size);
 
