@@ -30,11 +30,15 @@ int keepAll(char** options, int count) {
     return count;
 }
 
+// Damage inside an archive's regions crashes HotSpot 17 and 25 as they map
+// it, unless they check the regions' checksums first; then they refuse it
+// and start without.
+char* verifyOption() { return optionText("-XX:+VerifySharedSpaces", "", ""); }
+
 } // namespace
 
 int archiveOptions(ArchiveMechanism mechanism, const ArchiveLocation& location, char** options) {
-    options[0] = nullptr;
-    options[1] = nullptr;
+    for (int i = 0; i < archiveOptionCapacity; ++i) options[i] = nullptr;
     switch (mechanism) {
     case archiveAtExit:
         if (!location.archivePresent) {
@@ -42,18 +46,21 @@ int archiveOptions(ArchiveMechanism mechanism, const ArchiveLocation& location, 
             return keepAll(options, 1);
         }
         options[0] = optionText("-XX:SharedArchiveFile=", location.archivePath, "");
-        // A damaged archive crashes HotSpot 17 unless it checks the archive's
-        // checksums first.
-        options[1] = optionText("-XX:+VerifySharedSpaces", "", "");
+        options[1] = verifyOption();
         return keepAll(options, 2);
     case archiveAotCache:
-        options[0] = location.archivePresent ? optionText("-XX:AOTCache=", location.archivePath, "")
-                                             : optionText("-XX:AOTCacheOutput=", location.writePath, "");
-        return keepAll(options, 1);
+        if (!location.archivePresent) {
+            options[0] = optionText("-XX:AOTCacheOutput=", location.writePath, "");
+            return keepAll(options, 1);
+        }
+        options[0] = optionText("-XX:AOTCache=", location.archivePath, "");
+        options[1] = verifyOption();
+        return keepAll(options, 2);
     case archiveAutoCreated:
         options[0] = optionText("-XX:+AutoCreateSharedArchive", "", "");
         options[1] = optionText("-XX:SharedArchiveFile=", location.archivePath, "");
-        return keepAll(options, 2);
+        options[2] = verifyOption();
+        return keepAll(options, 3);
     case archiveOpenJ9Cache: {
         if (strchr(location.folder, ',') != nullptr || strchr(location.cacheName, ',') != nullptr) return -1;
         char* name = optionText("-Xshareclasses:name=", location.cacheName, ",cacheDir=");

@@ -15,7 +15,7 @@ struct ArchiveLocation {
     const char* cacheName;
 };
 
-constexpr int archiveOptionCapacity = 2;
+constexpr int archiveOptionCapacity = 3;
 
 // Writes up to archiveOptionCapacity option texts (from malloc, for the life
 // of the process) into options and returns how many; -1 when memory runs out

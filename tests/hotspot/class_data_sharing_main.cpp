@@ -283,7 +283,7 @@ void proveSharing(const std::string& self) {
     check(holdsArchiveOf(folder, changed.archive), "the new archive is made");
 
     // Bytes overwritten inside the archive's regions, as a disk or a careless
-    // tool might (HotSpot 17 crashes on this one unless it checks the
+    // tool might (HotSpot 17 and 25 crash on this one unless they check the
     // checksums): the VM refuses it and the application runs without.
     std::string archive = onlyArchive(folder);
     fs::permissions(archive, fs::perms::owner_write, fs::perm_options::add);

@@ -91,10 +91,11 @@ TEST(ClassDataSharing, OptionsOfEachMechanism) {
               (Texts{"-XX:SharedArchiveFile=C:\\cds\\app.jsa", "-XX:+VerifySharedSpaces"}));
     for (bool present : {false, true}) {
         EXPECT_EQ(optionsFor(archiveAutoCreated, present),
-                  (Texts{"-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=C:\\cds\\app.jsa"}));
+                  (Texts{"-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=C:\\cds\\app.jsa",
+                         "-XX:+VerifySharedSpaces"}));
     }
     EXPECT_EQ(optionsFor(archiveAotCache, false), Texts{"-XX:AOTCacheOutput=C:\\cds\\app.jsa.7.tmp"});
-    EXPECT_EQ(optionsFor(archiveAotCache, true), Texts{"-XX:AOTCache=C:\\cds\\app.jsa"});
+    EXPECT_EQ(optionsFor(archiveAotCache, true), (Texts{"-XX:AOTCache=C:\\cds\\app.jsa", "-XX:+VerifySharedSpaces"}));
     EXPECT_EQ(optionsFor(archiveOpenJ9Cache, false),
               Texts{"-Xshareclasses:name=app-1a2b3c4d,cacheDir=C:\\cds,nonfatal"});
     EXPECT_EQ(optionsFor(archiveOpenJ9Cache, false, "C:\\Users\\Smith, J\\cds"), Texts{"refused"});

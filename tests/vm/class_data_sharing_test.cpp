@@ -150,7 +150,8 @@ TEST_F(ClassDataSharing, AFolderThatCannotBeMadeLeavesTheOptionsOut) {
 
 TEST_F(ClassDataSharing, EachRuntimeGetsItsOwnMechanismOrNone) {
     std::vector<std::string> auto21 = sharingOptions(run("cds_hotspot21"));
-    ASSERT_EQ(auto21.size(), 2u);
+    ASSERT_EQ(auto21.size(), 3u);
+    EXPECT_EQ(auto21[2], "-XX:+VerifySharedSpaces");
     EXPECT_EQ(auto21[0], "-XX:+AutoCreateSharedArchive");
     EXPECT_TRUE(startsWith(auto21[1], "-XX:SharedArchiveFile=<cds>\\org.kestrel.vm.")) << auto21[1];
     EXPECT_HAS(diagnostics(), "class data sharing: creating the archive ");
@@ -171,7 +172,8 @@ TEST_F(ClassDataSharing, EachRuntimeGetsItsOwnMechanismOrNone) {
         if (file.find(".aot") != std::string::npos) cache = file;
     }
     EXPECT_HAS(cache, ".0000000000000024.aot");
-    EXPECT_EQ(sharingOptions(run("cds_hotspot25")), std::vector<std::string>{"-XX:AOTCache=<cds>\\" + cache});
+    EXPECT_EQ(sharingOptions(run("cds_hotspot25")),
+              (std::vector<std::string>{"-XX:AOTCache=<cds>\\" + cache, "-XX:+VerifySharedSpaces"}));
     EXPECT_HAS(diagnostics(), "class data sharing: using the AOT cache ");
 
     std::vector<std::string> openj9 = sharingOptions(run("cds_openj9"));
