@@ -161,6 +161,21 @@ if [[ "$wine32" != yes* ]]; then
   done
 fi
 
+log=$logs/class-data-sharing.txt
+if run class-data-sharing bash bench/class_data_sharing_bench.sh 5; then
+  while IFS= read -r line; do
+    case "$line" in
+      *"to the end of main"*)
+        row "class data sharing, javac in-process, ${line%%,*}: with archive / without" \
+            "$(sed -E 's/.*archive ([0-9]+ ms), without ([0-9]+ ms), ratio ([0-9.]+).*/\1 \/ \2 = \3/' <<<"$line")" \
+            "$(goalIn "$line")" ;;
+      *"first start"*)
+        row "class data sharing, ${line%%,*}: first start's extra cost (archive size)" \
+            "$(sed -E 's/.*: ([-+0-9]+ ms) .*\(([0-9]+ KiB)\)/\1 (\2)/' <<<"$line")" "none set" ;;
+    esac
+  done <"$log"
+fi
+
 log=$logs/wrap.txt
 if run wrap bash bench/wrap_bench.sh build/x86_64/launcher/kestrel.exe; then
   wrapTime=$(pick "$log" '^kestrel-wrap:' 's/.*: +([0-9.]+) s/\1/')

@@ -121,6 +121,9 @@ void loadConfiguration() {
     loadText(&config.javaNeededMessage, javaNeededMessageId);
     loadText(&config.downloadUrl, downloadUrlId);
     loadText(&config.downloadOfferMessage, downloadOfferMessageId);
+    char* classDataSharing = loadConfigString(nullptr, classDataSharingId);
+    config.classDataSharing = configClassDataSharing(classDataSharing);
+    free(classDataSharing);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

@@ -52,6 +52,8 @@ int configInteger(const char* text) {
     return static_cast<int>(value);
 }
 
+bool configClassDataSharing(const char* text) { return text != nullptr && strcmp(text, "auto") == 0; }
+
 // The C library's scanf would pull its whole floating-point machinery into the
 // launcher for this one reading, so "%x" is read by hand: blanks, a sign, an
 // optional "0x", hex digits, with the same wrap-around as the C library.

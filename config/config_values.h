@@ -8,6 +8,7 @@ struct LauncherConfig;
 bool configBoolean(const char* text);      // true unless it starts with '0'
 int configInteger(const char* text);       // the C atoi reading, clamped to int
 unsigned configHexNumber(const char* text); // the "%x" reading, 0 without digits
+bool configClassDataSharing(const char* text); // true for "auto" only: an unknown value shares nothing
 
 // Decodes the hex text of configuration 1200 into a 256-byte area that the
 // next call overwrites. Pairs past the area's 255 characters are ignored, and

@@ -86,6 +86,9 @@ enum ConfigId : int {
     javaNeededMessageId = 2112,
     downloadUrlId = 2128,
     downloadOfferMessageId = 2144,
+    // "auto": the launcher keeps a class data sharing archive for the
+    // runtimes that can use one; "off" (and anything else): none.
+    classDataSharingId = 2240,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -158,6 +161,7 @@ struct LauncherConfig {
     // file or the command line: the launcher opens it in a browser.
     char* downloadUrl;
     char* downloadOfferMessage;
+    bool classDataSharing;
 };
 
 extern LauncherConfig launcherConfig;

@@ -90,3 +90,17 @@ void noteSkippedFolder(const char* folder) {
     fputs("\": access is denied\n", file);
     fclose(file);
 }
+
+void noteClassDataSharing(const char* what) {
+    if (diagnosticsPath[0] == '\0') return;
+    char line[MAX_PATH + 200];
+    formatBounded(line, sizeof line, "class data sharing: %s\n", what);
+    writeLine(line);
+}
+
+void noteClassDataSharingLeftOut(const char* why) {
+    if (diagnosticsPath[0] == '\0') return;
+    char line[MAX_PATH + 200];
+    formatBounded(line, sizeof line, "class data sharing: left out: %s\n", why);
+    writeLine(line);
+}

@@ -19,3 +19,7 @@ void noteVmOptions(const JavaVMOption* options, int count);
 // A class-path folder, or one below it, that was passed over since this user
 // may not read it.
 void noteSkippedFolder(const char* folder);
+// What class data sharing does in this start: "class data sharing: " and
+// what; LeftOut adds "left out: " before why.
+void noteClassDataSharing(const char* what);
+void noteClassDataSharingLeftOut(const char* why);

@@ -6,6 +6,7 @@
 #include "advice/no_java.h"
 #include "config/launcher_config.h"
 #include "console/console.h"
+#include "jvm/class_data_sharing.h"
 #include "jvm/class_path.h"
 #include "jvm/diagnostics_file.h"
 #include "jvm/dll_search.h"
@@ -100,6 +101,7 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
     int optionCount = 0;
     char** options = nullptr;
     splitArguments(launcherConfig.jvmOptions, &optionCount, &options, false);
+    addClassDataSharingOptions(&optionCount, &options);
     int recordCount = 0;
     JavaVMOption* vmOptions = buildVmOptions(optionCount, options, reinterpret_cast<void*>(vmVfprintfHook),
                                              reinterpret_cast<void*>(vmAbortHook),
@@ -123,6 +125,7 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
 void unloadJvm() {
     javaVm->functions->DetachCurrentThread(javaVm);
     javaVm->functions->DestroyJavaVM(javaVm);
+    finishClassDataSharing();
     FreeLibrary(jvmModule);
 }
 
@@ -162,6 +165,8 @@ void JNICALL vmAbortHook() {
 
 void JNICALL vmExitHook(jint status) {
     if (quitHook != nullptr) UnhookWindowsHookEx(quitHook);
+    // The VM has written an archive asked for at its exit before it calls this.
+    finishClassDataSharing();
     processEndStep();
     exit(status);
 }

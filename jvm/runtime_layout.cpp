@@ -35,19 +35,22 @@ bool comesBefore(const JavaVersion& a, bool aReadable, const JavaVersion& b, boo
 } // namespace
 
 bool releaseJavaVersion(const char* text, size_t length, char* version, size_t size) {
-    static const char key[] = "JAVA_VERSION=";
-    const size_t keyLength = sizeof key - 1;
+    return releaseValue(text, length, "JAVA_VERSION", version, size);
+}
+
+bool releaseValue(const char* text, size_t length, const char* name, char* value, size_t size) {
+    const size_t keyLength = strlen(name);
     for (size_t line = 0; line < length;) {
         size_t end = line;
         while (end < length && text[end] != '\n' && text[end] != '\r') ++end;
-        if (end - line > keyLength && memcmp(text + line, key, keyLength) == 0) {
-            const char* value = text + line + keyLength;
-            size_t valueLength = end - line - keyLength;
-            if (valueLength >= 2 && value[0] == '"' && value[valueLength - 1] == '"') {
-                ++value;
+        if (end - line > keyLength && memcmp(text + line, name, keyLength) == 0 && text[line + keyLength] == '=') {
+            const char* start = text + line + keyLength + 1;
+            size_t valueLength = end - line - keyLength - 1;
+            if (valueLength >= 2 && start[0] == '"' && start[valueLength - 1] == '"') {
+                ++start;
                 valueLength -= 2;
             }
-            return copyPart(value, valueLength, version, size);
+            return copyPart(start, valueLength, value, size);
         }
         line = end + 1;
     }

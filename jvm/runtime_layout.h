@@ -15,6 +15,9 @@ extern const int runtimeLibrarySubPathCount;
 // false when the text names none or it does not fit.
 bool releaseJavaVersion(const char* text, size_t length, char* version, size_t size);
 
+// The value of the release file's line NAME="value" into value, the same way.
+bool releaseValue(const char* text, size_t length, const char* name, char* value, size_t size);
+
 // The version part of an installer's key name: "17.0.2.8" stays, "zulu-17",
 // "zulu-17-jre", "jdk-21" and "jre-21" give "17" and "21". False when the
 // name holds none that fits into version.

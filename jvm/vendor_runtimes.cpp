@@ -15,6 +15,16 @@
 #include "util/multibyte_text.h"
 #include "util/text_copy.h"
 
+size_t readReleaseText(const char* home, char* text, size_t size) {
+    char path[javaPathCapacity];
+    if (!joinPath(path, sizeof path, home, "release", PathSeparator::whereMissing)) return 0;
+    HeldFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD read = 0;
+    if (!file.held() || !ReadFile(file.get(), text, static_cast<DWORD>(size), &read, nullptr)) return 0;
+    return read;
+}
+
 namespace {
 
 // How an installer's key names its runtimes.
@@ -91,15 +101,8 @@ bool subKeyName(HKEY key, DWORD index, char* name) {
 
 // The JAVA_VERSION of home\release; false without one.
 bool readReleaseVersion(const char* home, char* version, size_t size) {
-    char path[javaPathCapacity];
-    if (!joinPath(path, sizeof path, home, "release", PathSeparator::whereMissing)) return false;
-    HeldFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.held()) return false;
-    char text[4096];
-    DWORD read = 0;
-    if (!ReadFile(file.get(), text, sizeof text, &read, nullptr)) read = 0;
-    return releaseJavaVersion(text, read, version, size);
+    char text[releaseTextCapacity];
+    return releaseJavaVersion(text, readReleaseText(home, text, sizeof text), version, size);
 }
 
 // A runtime's release file names its version more exactly than a key name does.

@@ -30,6 +30,40 @@ if(EXISTS ${hotspotLibjvm} AND KESTREL_JAVAC)
                      ${scenario})
     set_tests_properties(hotspot.${scenario} PROPERTIES TIMEOUT 60 ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)
   endforeach()
+
+  # Class data sharing on every runtime of this machine that the launcher
+  # would share classes for: Debian's 17 and, where the machine carries one,
+  # a JDK 25 (a missing one makes the test skip itself).
+  find_program(KESTREL_JAR jar HINTS ${KESTREL_JDK_HOME}/bin)
+  set(cdsJar ${hotspotDir}/cds-app.jar)
+  add_custom_command(OUTPUT ${cdsJar}
+    COMMAND ${KESTREL_JAR} cf ${cdsJar} -C ${hotspotDir}/classes .
+    DEPENDS ${hotspotClass}
+    COMMENT "Packing the class data sharing test's JAR")
+  add_custom_target(kestrel_hotspot_cds_jar DEPENDS ${cdsJar})
+  add_executable(kestrel_hotspot_cds ${CMAKE_CURRENT_LIST_DIR}/class_data_sharing_main.cpp)
+  target_link_libraries(kestrel_hotspot_cds PRIVATE kestrel_cds kestrel_jvm ${CMAKE_DL_LIBS})
+  add_dependencies(kestrel_hotspot_cds kestrel_hotspot_cds_jar)
+  file(GLOB jdk25Homes /usr/lib/jvm/*-25-*)
+  list(GET jdk25Homes 0 jdk25Home)
+  set(KESTREL_JDK25_HOME "${jdk25Home}" CACHE PATH "A JDK 25 for the class data sharing test; none: skipped")
+  # 25 twice: with its java launcher (the AOT cache) and as a runtime without
+  # one (the archive it creates itself).
+  foreach(runtime 17 25 25-without-java)
+    if(runtime STREQUAL 17)
+      set(cdsLibjvm ${hotspotLibjvm})
+    else()
+      set(cdsLibjvm ${KESTREL_JDK25_HOME}/lib/server/libjvm.so)
+    endif()
+    set(cdsEnvironment ASAN_OPTIONS=detect_leaks=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/asan_suppressions.txt)
+    if(runtime STREQUAL 25-without-java)
+      list(APPEND cdsEnvironment KESTREL_CDS_NO_JAVA_LAUNCHER=1)
+    endif()
+    add_test(NAME hotspot.class-data-sharing-${runtime}
+             COMMAND kestrel_hotspot_cds ${cdsLibjvm} ${cdsJar} ${hotspotDir}/work/class-data-sharing-${runtime})
+    set_tests_properties(hotspot.class-data-sharing-${runtime} PROPERTIES TIMEOUT 400 SKIP_RETURN_CODE 77
+                         ENVIRONMENT "${cdsEnvironment}")
+  endforeach()
 else()
   message(WARNING "No JDK 17 at ${KESTREL_JDK_HOME}: the HotSpot contract test is left out")
 endif()

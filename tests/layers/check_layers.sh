@@ -22,16 +22,17 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 allowed_table='
 util:
 config:        util
+cds:           util
 service_state: util
 ui:            service_state config util
 console:       ui service_state config util
 archive:       ui service_state config util
 runtime:       ui service_state config util
 advice:        ui service_state config util
-jvm:           runtime advice console ui service_state config util
-invoke:        jvm runtime archive advice console ui service_state config util
-service:       invoke jvm runtime archive advice console ui service_state config util
-launcher:      service invoke jvm runtime archive advice console ui service_state config util
+jvm:           runtime advice console cds ui service_state config util
+invoke:        jvm runtime archive advice console cds ui service_state config util
+service:       invoke jvm runtime archive advice console cds ui service_state config util
+launcher:      service invoke jvm runtime archive advice console cds ui service_state config util
 '
 
 libraries=$(printf '%s\n' "$allowed_table" | sed -n 's/^\([a-z_]*\):.*/\1/p' | tr '\n' ' ')

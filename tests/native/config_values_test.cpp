@@ -20,6 +20,12 @@ TEST(ConfigValues, Booleans) {
     EXPECT_FALSE(configBoolean("0anything"));
 }
 
+TEST(ConfigValues, ClassDataSharingIsOnOnlyForAuto) {
+    EXPECT_TRUE(configClassDataSharing("auto"));
+    for (const char* text : {"off", "", "AUTO", "auto ", "1", "on"}) EXPECT_FALSE(configClassDataSharing(text)) << text;
+    EXPECT_FALSE(configClassDataSharing(nullptr));
+}
+
 TEST(ConfigValues, IntegersFollowAtoi) {
     struct Case { const char* text; int value; };
     for (Case c : {Case{"", 0}, Case{"3", 3}, Case{"  -1", -1}, Case{"+7x", 7}, Case{"12abc", 12},

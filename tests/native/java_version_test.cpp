@@ -164,6 +164,13 @@ TEST(RuntimeLayout, ReleaseFileVersion) {
             EXPECT_STREQ(version, c.version) << c.text;
         }
     }
+    // Other lines the same way; JVM_VARIANT stands last in vendors' files.
+    const std::string temurin = "IMPLEMENTOR=\"Eclipse Adoptium\"\nJAVA_VERSION=\"25.0.3\"\nMODULES=\"java.base\"\n"
+                                "JVM_VARIANT=\"Hotspot\"\nJVM_VERSION=\"25.0.3+9-LTS\"";
+    char variant[32] = "";
+    EXPECT_TRUE(releaseValue(temurin.data(), temurin.size(), "JVM_VARIANT", variant, sizeof variant));
+    EXPECT_STREQ(variant, "Hotspot");
+    EXPECT_FALSE(releaseValue(temurin.data(), temurin.size(), "JVM", variant, sizeof variant));
 }
 
 TEST(RuntimeLayout, KeyNameVersionAndBinDirectory) {

@@ -85,11 +85,13 @@ const char* const booleanFlags[] = {
     "UseSerialGC", "UseParallelGC", "UseG1GC", "UseCompressedOops", "HeapDumpOnOutOfMemoryError",
     "ExitOnOutOfMemoryError", "CrashOnOutOfMemoryError", "UnlockDiagnosticVMOptions",
     "UnlockExperimentalVMOptions", "ShowCodeDetailsInExceptionMessages", "DisableAttachMechanism",
-    "UseStringDeduplication", "AlwaysPreTouch", "PrintCommandLineFlags"};
+    "UseStringDeduplication", "AlwaysPreTouch", "PrintCommandLineFlags", "AutoCreateSharedArchive",
+    "VerifySharedSpaces"};
 const char* const valuedFlags[] = {
     "MaxMetaspaceSize", "MetaspaceSize", "HeapDumpPath", "ErrorFile", "MaxDirectMemorySize",
     "ReservedCodeCacheSize", "MaxRAMPercentage", "InitialRAMPercentage", "MaxHeapSize",
-    "InitialHeapSize", "ThreadStackSize", "MaxGCPauseMillis", "ParallelGCThreads"};
+    "InitialHeapSize", "ThreadStackSize", "MaxGCPauseMillis", "ParallelGCThreads", "SharedArchiveFile",
+    "ArchiveClassesAtExit", "AOTCache", "AOTCacheOutput"};
 
 bool isKnownFlag(const char* flag) {
     if (*flag == '+' || *flag == '-') {
@@ -123,7 +125,7 @@ bool isPlainXOption(const char* text) {
                                  "-Xverify:remote", "-Xverify:all"};
     for (const char* option : exact)
         if (strcmp(text, option) == 0) return true;
-    return startsWith(text, "-Xlog") || startsWith(text, "-Xbootclasspath/a:");
+    return startsWith(text, "-Xlog") || startsWith(text, "-Xbootclasspath/a:") || startsWith(text, "-Xshareclasses:");
 }
 
 bool isModuleOption(const char* text) {
@@ -149,8 +151,39 @@ bool takeHook(const JavaVMOption& option) {
     return true;
 }
 
+// The class data sharing archive this VM writes when it ends, as HotSpot
+// does for -XX:ArchiveClassesAtExit and -XX:AOTCacheOutput, and for -XX:+AutoCreateSharedArchive
+// when the -XX:SharedArchiveFile it names is not there.
+std::string archiveAtExit;
+std::string sharedArchiveFile;
+bool autoCreateArchive = false;
+
+void noteSharingOption(const char* text) {
+    const char* tail;
+    if (startsWith(text, "-XX:ArchiveClassesAtExit=", &tail) || startsWith(text, "-XX:AOTCacheOutput=", &tail))
+        archiveAtExit = tail;
+    if (startsWith(text, "-XX:SharedArchiveFile=", &tail)) sharedArchiveFile = tail;
+    if (strcmp(text, "-XX:+AutoCreateSharedArchive") == 0) autoCreateArchive = true;
+}
+
+// Written read-only, as HotSpot writes its archives.
+void writeArchiveAtEnd() {
+    std::string path = archiveAtExit;
+    if (path.empty() && autoCreateArchive && GetFileAttributesA(sharedArchiveFile.c_str()) == INVALID_FILE_ATTRIBUTES)
+        path = sharedArchiveFile;
+    if (path.empty()) return;
+    trace("archive %s", ansiToUtf8(path.c_str()).c_str());
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_READONLY, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    static const char text[] = "stand-in class data sharing archive\n";
+    DWORD written = 0;
+    WriteFile(file, text, sizeof text - 1, &written, nullptr);
+    CloseHandle(file);
+}
+
 jint parseOption(const char* text, bool ignoreUnrecognized) {
     const char* tail;
+    noteSharingOption(text);
     if (startsWith(text, "-D", &tail)) {
         std::string assignment = ansiToUtf8(tail);
         size_t equals = assignment.find('=');
@@ -245,6 +278,7 @@ void pinSelf() {
 
 DWORD WINAPI vmThreadExit(void* parameter) {
     jint status = static_cast<jint>(reinterpret_cast<INT_PTR>(parameter));
+    writeArchiveAtEnd();
     if (exitHook) exitHook(status);
     exit(status);
 }
@@ -260,6 +294,7 @@ jint JNICALL destroyJavaVm(JavaVM*) {
     ReleaseSRWLockExclusive(&vmLock);
     state = VmState::destroyed;
     detachThread(self);
+    writeArchiveAtEnd();
     trace("destroy-end");
     return JNI_OK;
 }

@@ -98,9 +98,46 @@ kestrel_fixture_launcher(vm planted_dll PlantedDll
   SCRIPT "property user.dir" "load-library runtime-dependency.dll" "load-library late-dependency.dll"
   SETTINGS "jvm-paths=Z:${dependentRuntime}/bin/server/jvm.dll" "stdout-mode=1" "stdout-file=${plantedLog}")
 
+# Class data sharing: Java homes whose release files name a version and VM,
+# each with the stand-in as its VM, and launchers that use them with a JAR
+# on the class path that the tests rewrite.
+set(cdsRuntimes ${vmBinary}/cds-runtimes)
+set(cdsCopies)
+foreach(runtime "hotspot17|17.0.9||server" "hotspot21|21.0.2|Hotspot|server" "hotspot11|11.0.22||server"
+                "openj9|17.0.9|Openj9|default" "hotspot25|25.0.1|Hotspot|server")
+  string(REPLACE "|" ";" runtime "${runtime}")
+  list(GET runtime 0 name)
+  list(GET runtime 1 version)
+  list(GET runtime 2 variant)
+  list(GET runtime 3 vmFolder)
+  set(release "JAVA_VERSION=\"${version}\"\n")
+  if(variant)
+    string(APPEND release "IMPLEMENTOR=\"Kestrel tests\"\nJVM_VARIANT=\"${variant}\"\n")
+  endif()
+  file(WRITE ${cdsRuntimes}/${name}/release "${release}")
+  list(APPEND cdsCopies ${cdsRuntimes}/${name}/bin/${vmFolder}/jvm.dll)
+  add_custom_command(OUTPUT ${cdsRuntimes}/${name}/bin/${vmFolder}/jvm.dll
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrel_standin_jvm> ${cdsRuntimes}/${name}/bin/${vmFolder}/jvm.dll
+    DEPENDS kestrel_standin_jvm)
+  set(cdsLauncher cds_${name})
+  kestrel_fixture_launcher(vm ${cdsLauncher} Cds${name}
+    SETTINGS "jvm-paths=Z:${cdsRuntimes}/${name}/bin/${vmFolder}/jvm.dll"
+             "class-path=Z:${CMAKE_BINARY_DIR}/tests/standin-classes/${vmClassPrefix}.Cds${name};Z:${vmBinary}/cds-app.jar")
+endforeach()
+kestrel_fixture_launcher(vm cds_off CdsOff
+  SETTINGS "jvm-paths=Z:${cdsRuntimes}/hotspot17/bin/server/jvm.dll" "class-data-sharing=off")
+kestrel_fixture_launcher(vm cds_own_option CdsOwnOption
+  SETTINGS "jvm-paths=Z:${cdsRuntimes}/hotspot17/bin/server/jvm.dll" "jvm-options=-Xshare:off")
+kestrel_fixture_launcher(vm cds_exit CdsExit SCRIPT "exit 7"
+  SETTINGS "jvm-paths=Z:${cdsRuntimes}/hotspot17/bin/server/jvm.dll")
+# Java 25 with its java launcher (any file of that name will do: only the
+# VM starts it) gets the AOT cache.
+file(WRITE ${cdsRuntimes}/hotspot25/bin/java.exe "")
+add_custom_target(kestrel_vm_cds_runtimes DEPENDS ${cdsCopies})
+
 kestrel_windows_path(vmFixtureDirWindows ${vmFixtureDir})
 kestrel_windows_path(vmBinaryWindows ${vmBinary})
-add_executable(kestrel_vm_tests ${vmDir}/vm_launch_test.cpp ${vmDir}/no_java_test.cpp
+add_executable(kestrel_vm_tests ${vmDir}/vm_launch_test.cpp ${vmDir}/no_java_test.cpp ${vmDir}/class_data_sharing_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
 target_link_libraries(kestrel_vm_tests PRIVATE kestrel_probe gtest_main)
 target_link_options(kestrel_vm_tests PRIVATE -static)
@@ -116,7 +153,7 @@ target_compile_definitions(kestrel_vm_tests PRIVATE
   KESTREL_VM_PLANTED_LOG="${plantedLog}"
   KESTREL_VM_BINARY="Z:${vmBinary}")
 get_property(vmFixtures GLOBAL PROPERTY KESTREL_FIXTURES_vm)
-add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_vm_create_only kestrel_vm_ucrt_log kestrel_standin_jvm kestrel_vm_dependent_runtime)
+add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_vm_create_only kestrel_vm_ucrt_log kestrel_standin_jvm kestrel_vm_dependent_runtime kestrel_vm_cds_runtimes)
 set_target_properties(kestrel_vm_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
 kestrel_wine_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)

@@ -125,6 +125,10 @@ const ValueCase valueCases[] = {
      "'https://a.example/\" x' is not an http:// or https:// address with a host"},
     {"message-java-needed", "Diese Anwendung braucht %s.", "Diese Anwendung braucht %s.", nullptr},
     {"message-download-offer", "%s %s", nullptr, "this message takes at most one %s"},
+    {"class-data-sharing", "auto", "auto", nullptr},
+    {"class-data-sharing", "off", "off", nullptr},
+    {"class-data-sharing", "on", nullptr, "'on' is neither auto nor off"},
+    {"class-data-sharing", "", nullptr, "'' is neither auto nor off"},
 };
 
 TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
@@ -145,7 +149,7 @@ TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
 }
 
 TEST(DescriptionKeys, EveryConfigurationAndMessageIdHasOneKey) {
-    std::vector<int> ids = {2048, 2064, 2112, 2128, 2144};
+    std::vector<int> ids = {2048, 2064, 2112, 2128, 2144, 2240};
     for (int id = 1024; id <= 2032; id += 16) ids.push_back(id);
     for (int id : ids) {
         int keys = 0;

@@ -20,7 +20,7 @@ struct Setting {
 
 enum class KeyKind {
     text, boolean, integer, javaVersion, searchOrder, mainClass, message, path, jar, version, versionText, applicationId,
-    downloadAddress
+    downloadAddress, classDataSharing
 };
 
 struct KeyInfo {
