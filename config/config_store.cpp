@@ -116,6 +116,7 @@ void loadConfiguration() {
     config.serviceDelayedAutoStart = loadBoolean(serviceDelayedAutoStartId);
     config.unicode = loadBoolean(unicodeId);
     loadText(&config.applicationId, applicationIdId);
+    loadText(&config.secondStartMethod, secondStartMethodId);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

@@ -75,6 +75,9 @@ enum ConfigId : int {
     // Tells apart applications that share a main class; empty: the main
     // class alone names the instance and the extraction folder.
     applicationIdId = 2032,
+    // A later start hands its arguments to this static method of the
+    // running instance ("org.example.Main.open"); empty: it shows message 1600.
+    secondStartMethodId = 2176,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -140,6 +143,7 @@ struct LauncherConfig {
     // Letters, digits, '.', '-' and '_'; empty for executables prepared
     // without one.
     char* applicationId;
+    char* secondStartMethod;
 };
 
 extern LauncherConfig launcherConfig;

@@ -85,3 +85,7 @@ void noteSkippedFolder(const char* folder) {
     fputs("\": access is denied\n", file);
     fclose(file);
 }
+
+void noteDiagnosticLine(const char* line) {
+    writeLine(line);
+}

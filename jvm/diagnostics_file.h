@@ -17,3 +17,6 @@ void noteVmOptions(const JavaVMOption* options, int count);
 // A class-path folder, or one below it, that was passed over since this user
 // may not read it.
 void noteSkippedFolder(const char* folder);
+// One line of the running application's own (a dropped hand-over, say),
+// appended to the file the VM's creation started.
+void noteDiagnosticLine(const char* line);

@@ -6,6 +6,7 @@
 #include "archive/extract.h"
 #include "config/config_store.h"
 #include "config/launcher_config.h"
+#include "handover/hand_over_client_win.h"
 #include "ui/report.h"
 #include "util/bounded_format.h"
 #include "util/module_path_win.h"
@@ -14,6 +15,7 @@ int argumentCount = 0;
 char** argumentVector = nullptr;
 const char* firstArgument = nullptr;
 HANDLE singleInstanceMutex = nullptr;
+const char* singleInstanceName = nullptr;
 
 void allowForegroundWindow() {
     HMODULE user32 = LoadLibraryA("USER32.DLL");
@@ -61,7 +63,7 @@ bool takeSingleInstanceMutex() {
     // name too long for a mutex keeps the main class alone.
     const char* mainClass = launcherConfig.mainClass;
     const char* applicationId = launcherConfig.applicationId;
-    char combined[MAX_PATH];
+    static char combined[MAX_PATH];
     const char* name = mainClass;
     if (applicationId[0] != '\0' &&
         formatBounded(combined, sizeof combined, "%s#%s", mainClass, applicationId) >= 0) {
@@ -77,10 +79,15 @@ bool takeSingleInstanceMutex() {
         // Closed before the message: while it shows, this process must not
         // keep the name alive for the instance that holds it.
         if (mutex != nullptr) CloseHandle(mutex);
-        reportError(messageText(alreadyRunningMessage));
+        // An instance whose mutex may not be opened is another user's or
+        // runs elevated: it could not take the arguments.
+        bool handedOver = mutex != nullptr && launcherConfig.secondStartMethod[0] != '\0' &&
+                          handOverToRunningInstance(name);
+        if (!handedOver) reportError(messageText(alreadyRunningMessage));
         return false;
     }
     singleInstanceMutex = mutex;
+    singleInstanceName = name;
     if (applicationId[0] != '\0') mainClassMutex = CreateMutexA(nullptr, FALSE, mainClass);
     return true;
 }

@@ -31,6 +31,22 @@ kestrel_fixture_launcher(e2e huge Huge SCRAMBLED_MAIN_CLASS "${hugeMainClassHex}
   SETTINGS "jvm-paths=${tenThousand}" "jvm-options=${tenThousand}" "class-path=${tenThousand}"
            "app-arguments=${tenThousand}" "service-name=${tenThousand}" "stdout-file=${tenThousand}"
            "static-arguments=${tenThousand}" "ini-file=${tenThousand}")
+# Instances that later starts hand their arguments to: a window that stays
+# until a hand-over says "quit", and a method that answers, is missing, throws
+# or takes longer than a later start waits.
+set(handOverMain "window Kestrel hand-over" "wait quit 60000")
+set(handOverClass "${e2eClassPrefix}.HandOver")
+kestrel_fixture_launcher(e2e hand_over HandOver
+  SCRIPT ${handOverMain} "method open" "  if-arg 1 quit" "    signal quit" "  end" "end"
+  SETTINGS "second-start-method=${handOverClass}.open")
+kestrel_fixture_launcher(e2e hand_over_missing HandOverMissing SCRIPT ${handOverMain}
+  SETTINGS "second-start-method=${handOverClass}Missing.open")
+kestrel_fixture_launcher(e2e hand_over_throwing HandOverThrowing
+  SCRIPT ${handOverMain} "method open" "  throw java/lang/IllegalStateException no document" "end"
+  SETTINGS "second-start-method=${handOverClass}Throwing.open")
+kestrel_fixture_launcher(e2e hand_over_stalling HandOverStalling
+  SCRIPT ${handOverMain} "method open" "  sleep 30000" "end"
+  SETTINGS "second-start-method=${handOverClass}Stalling.open")
 get_property(e2eFixtures GLOBAL PROPERTY KESTREL_FIXTURES_e2e)
 
 # Forward slashes become a Windows path on Wine's Z: drive.
@@ -130,7 +146,7 @@ endforeach()
 # The driver: GoogleTest cases that start the executables above.
 file(GLOB e2eTests CONFIGURE_DEPENDS ${e2eDir}/*_test.cpp)
 add_executable(kestrel_e2e_tests ${e2eTests} ${e2eDir}/e2e_support.cpp)
-target_link_libraries(kestrel_e2e_tests PRIVATE kestrel_config kestrel_probe gtest_main)
+target_link_libraries(kestrel_e2e_tests PRIVATE kestrel_config kestrel_handover kestrel_probe gtest_main)
 target_link_options(kestrel_e2e_tests PRIVATE -static)
 target_compile_definitions(kestrel_e2e_tests PRIVATE
   KESTREL_E2E_FIXTURE_DIR="${fixtureDirWindows}"

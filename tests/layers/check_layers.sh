@@ -28,8 +28,9 @@ console:       ui service_state config util
 archive:       ui service_state config util
 jvm:           console ui service_state config util
 invoke:        jvm archive console ui service_state config util
-service:       invoke jvm archive console ui service_state config util
-launcher:      service invoke jvm archive console ui service_state config util
+handover:      invoke jvm archive console ui service_state config util
+service:       handover invoke jvm archive console ui service_state config util
+launcher:      service handover invoke jvm archive console ui service_state config util
 '
 
 libraries=$(printf '%s\n' "$allowed_table" | sed -n 's/^\([a-z_]*\):.*/\1/p' | tr '\n' ' ')

@@ -34,6 +34,7 @@ const std::vector<KeyInfo> keys = {
     {"allow-multiple-instances", 1392, K::boolean, 0, 0, "let several instances run at once"},
     {"unicode", 2016, K::boolean, 0, 0, "run in the UTF-8 code page, so paths, arguments and texts keep every character (Windows 10 1903 and later)"},
     {"application-id", 2032, K::applicationId, 0, 0, "tells this application from others with its main class: names its single-instance mutex and extraction folder (default: drawn from product-name; empty: the main class alone)"},
+    {"second-start-method", 2176, K::text, 0, 0, "with single instance: a later start hands its working directory and arguments to this public static void method(String[]) of the running instance, e.g. org.example.Main.open"},
     {"priority", 1520, K::integer, 0, 5, "process priority: 0 realtime, 1 high, 2 above normal, 3 normal, 4 below normal, 5 idle"},
     {"ini-file", 1232, K::text, 0, 0, "name of the optional INI override file"},
     {"stdout-mode", 1408, K::integer, 0, 2, "System.out: 0 as the VM made it, 1 to stdout-file, 2 captured"},

@@ -1,0 +1,232 @@
+#include <windows.h>
+
+#include "handover/hand_over_server_win.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "config/launcher_config.h"
+#include "handover/hand_over_message.h"
+#include "handover/pipe_name.h"
+#include "handover/pipe_security_win.h"
+#include "handover/pipe_transfer_win.h"
+#include "handover/second_start_method.h"
+#include "invoke/java_calls.h"
+#include "jvm/diagnostics_file.h"
+#include "jvm/java_version.h"
+#include "ui/splash.h"
+#include "util/bounded_format.h"
+#include "util/handle_win.h"
+
+namespace {
+
+constexpr const char listenerThreadName[] = "Kestrel second-start thread";
+// A client that connects and then says nothing must not hold up the next.
+constexpr DWORD messageWaitMs = 2000;
+
+// Written before the listener starts, read only by it.
+JavaVM* listenerVm = nullptr;
+char pipeName[256];
+char methodClass[256];
+char methodName[256];
+HANDLE listeningPipe = INVALID_HANDLE_VALUE;
+// Messages dropped as damaged since the start, for the diagnostics.
+unsigned droppedMessages = 0;
+
+HANDLE createPipeInstance(bool first) {
+    OwnerOnlySecurity security;
+    if (!makeOwnerOnlySecurity(&security)) return INVALID_HANDLE_VALUE;
+    // The first instance of the name is this process's own, so that no one
+    // who made the name earlier can take the messages meant for it.
+    DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+    return CreateNamedPipeA(pipeName, openMode, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                            PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, &security.attributes);
+}
+
+bool waitForClient(HANDLE pipe) {
+    HeldHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!event.held()) return false;
+    OVERLAPPED overlapped = {};
+    overlapped.hEvent = event.get();
+    if (ConnectNamedPipe(pipe, &overlapped)) return true;
+    DWORD error = GetLastError();
+    if (error == ERROR_PIPE_CONNECTED) return true;
+    if (error != ERROR_IO_PENDING) return false;
+    DWORD ignored;
+    return GetOverlappedResult(pipe, &overlapped, &ignored, TRUE) != FALSE;
+}
+
+void noteDropped(HandOverFault fault) {
+    ++droppedMessages;
+    char line[128];
+    formatBounded(line, sizeof line, "second start: dropped a message (%s), %u so far\n", handOverFaultName(fault),
+                  droppedMessages);
+    noteDiagnosticLine(line);
+}
+
+// The body of one message, or null after a noted drop.
+unsigned char* readMessage(HANDLE pipe, size_t* bodyLength) {
+    unsigned char header[handOverHeaderBytes];
+    if (!readPipeWithin(pipe, header, sizeof header, messageWaitMs)) {
+        noteDropped(HandOverFault::cutShort);
+        return nullptr;
+    }
+    HandOverFault fault = readHandOverHeader(header, sizeof header, bodyLength);
+    if (fault != HandOverFault::none) {
+        noteDropped(fault);
+        return nullptr;
+    }
+    auto* body = static_cast<unsigned char*>(malloc(*bodyLength > 0 ? *bodyLength : 1));
+    if (body == nullptr) return nullptr;
+    if (!readPipeWithin(pipe, body, static_cast<DWORD>(*bodyLength), messageWaitMs)) {
+        free(body);
+        noteDropped(HandOverFault::cutShort);
+        return nullptr;
+    }
+    return body;
+}
+
+// String[] of the message's texts, or null with the exception cleared.
+jobjectArray newTextArray(JNIEnv* env, const unsigned char* body, uint32_t count) {
+    jclass stringClass = env->FindClass("java/lang/String");
+    if (checkJavaException(env) || stringClass == nullptr) return nullptr;
+    jobjectArray array = env->NewObjectArray(static_cast<jsize>(count), stringClass, nullptr);
+    env->DeleteLocalRef(stringClass);
+    if (checkJavaException(env) || array == nullptr) return nullptr;
+    size_t at = handOverFirstText;
+    for (uint32_t i = 0; i < count; ++i) {
+        HandOverText text = nextHandOverText(body, &at);
+        HeldMemory<char16_t> units(static_cast<char16_t*>(malloc(sizeof(char16_t) * (text.length + 1))));
+        if (!units.held()) return nullptr;
+        copyHandOverUnits(text, units.get());
+        jstring element = env->NewString(reinterpret_cast<const jchar*>(units.get()), static_cast<jsize>(text.length));
+        if (checkJavaException(env) || element == nullptr) return nullptr;
+        env->SetObjectArrayElement(array, static_cast<jsize>(i), element);
+        env->DeleteLocalRef(element);
+        if (checkJavaException(env)) return nullptr;
+    }
+    return array;
+}
+
+// Calls the method with the texts; false when it is missing or threw (the
+// exception has been printed to System.err).
+bool callSecondStartMethod(JNIEnv* env, const unsigned char* body, uint32_t count) {
+    if (env->PushLocalFrame(16) != JNI_OK) {
+        checkJavaException(env);
+        return false;
+    }
+    bool called = false;
+    jclass type = env->FindClass(methodClass);
+    jmethodID method = nullptr;
+    if (!checkJavaException(env) && type != nullptr) {
+        method = env->GetStaticMethodID(type, methodName, "([Ljava/lang/String;)V");
+        if (checkJavaException(env)) method = nullptr;
+    }
+    jobjectArray texts = method != nullptr ? newTextArray(env, body, count) : nullptr;
+    if (texts != nullptr) {
+        env->CallStaticVoidMethod(type, method, texts);
+        called = !checkJavaException(env);
+    }
+    env->PopLocalFrame(nullptr);
+    return called;
+}
+
+BOOL CALLBACK findMainWindow(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || window == splashWindow || !IsWindowVisible(window) ||
+        GetWindow(window, GW_OWNER) != nullptr) {
+        return TRUE;
+    }
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// The topmost visible window of this process that no other window owns,
+// restored when minimised.
+void bringMainWindowForward() {
+    HWND window = nullptr;
+    EnumWindows(findMainWindow, reinterpret_cast<LPARAM>(&window));
+    if (window == nullptr) return;
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+}
+
+void serveClient(JNIEnv* env, HANDLE pipe) {
+    size_t bodyLength = 0;
+    HeldMemory<unsigned char> body(readMessage(pipe, &bodyLength));
+    if (!body.held()) return;
+    uint32_t count = 0;
+    HandOverFault fault = checkHandOverBody(body.get(), bodyLength, &count);
+    if (fault != HandOverFault::none) {
+        noteDropped(fault);
+        return;
+    }
+    bool called = callSecondStartMethod(env, body.get(), count);
+    if (called) bringMainWindowForward();
+    unsigned char answer = called ? handOverAccepted : handOverRefused;
+    writePipeWithin(pipe, &answer, 1, messageWaitMs);
+}
+
+JNIEnv* attachListener() {
+    char name[sizeof listenerThreadName];
+    memcpy(name, listenerThreadName, sizeof name);
+    JavaVMAttachArgs attachArgs;
+    attachArgs.version = static_cast<jint>(attachJniVersion(launcherConfig.requiredJavaVersionValue));
+    attachArgs.name = name;
+    attachArgs.group = nullptr;
+    JNIEnv* env = nullptr;
+    if (listenerVm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &attachArgs) != JNI_OK) return nullptr;
+    return env;
+}
+
+// Serves one client at a time; the next pipe instance is made before the
+// current client is served, so a later start always finds one to connect to.
+DWORD WINAPI listen(void*) {
+    JNIEnv* env = attachListener();
+    HANDLE pipe = listeningPipe;
+    if (env == nullptr) {
+        noteDiagnosticLine("second start: the listener could not attach to the VM\n");
+        CloseHandle(pipe);
+        return 0;
+    }
+    while (pipe != INVALID_HANDLE_VALUE) {
+        bool connected = waitForClient(pipe);
+        HANDLE next = createPipeInstance(false);
+        if (connected) serveClient(env, pipe);
+        DisconnectNamedPipe(pipe);
+        CloseHandle(pipe);
+        pipe = next;
+    }
+    noteDiagnosticLine("second start: no more pipe instances, hand-overs end\n");
+    return 0;
+}
+
+} // namespace
+
+void startHandOverListener(JavaVM* vm, const char* instanceName, const char* method) {
+    char userSid[SECURITY_MAX_SID_SIZE * 4];
+    if (!splitSecondStartMethod(method, methodClass, sizeof methodClass, methodName, sizeof methodName)) {
+        noteDiagnosticLine("second start: second-start-method names no class and method\n");
+        return;
+    }
+    if (!currentUserSidText(userSid, sizeof userSid) ||
+        !formatHandOverPipeName(pipeName, sizeof pipeName, instanceName, userSid)) {
+        return;
+    }
+    listenerVm = vm;
+    listeningPipe = createPipeInstance(true);
+    if (listeningPipe == INVALID_HANDLE_VALUE) {
+        char line[128];
+        formatBounded(line, sizeof line, "second start: the pipe could not be made (error %lu)\n", GetLastError());
+        noteDiagnosticLine(line);
+        return;
+    }
+    HANDLE thread = CreateThread(nullptr, 0, listen, nullptr, 0, nullptr);
+    if (thread == nullptr) {
+        CloseHandle(listeningPipe);
+        listeningPipe = INVALID_HANDLE_VALUE;
+        return;
+    }
+    CloseHandle(thread);
+}
