@@ -32,14 +32,6 @@ std::wstring wide(const std::string& utf8) {
     return text;
 }
 
-std::string utf8(const std::wstring& text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &bytes[0], size, nullptr, nullptr);
-    bytes.resize(static_cast<size_t>(size - 1));
-    return bytes;
-}
-
 // A later start, with a command line of any characters (UTF-8 here).
 class LaterStart {
 public:
@@ -161,8 +153,8 @@ TEST(HandOver, ALaterStartHandsOverItsDirectoryAndArgumentsAndEndsWithoutABox) {
         EXPECT_EQ(found.back(), expected) << c.arguments;
     }
     std::string trace = first.trace();
-    EXPECT_NE(trace.find("method-begin class=" + std::string(KESTREL_E2E_CLASS_PREFIX) + ".HandOver"), std::string::npos)
-        << "the method is named with slashes: " << trace;
+    EXPECT_NE(trace.find("method-begin class=" + e2e::mutexNameOf("HandOver") + " method=open"), std::string::npos)
+        << trace;
     EXPECT_NE(trace.find("thread=Kestrel second-start thread daemon=1"), std::string::npos) << trace;
     EXPECT_TRUE(first.running());
 }
@@ -232,8 +224,9 @@ std::string pipeNameOf(const std::string& mainClass) {
     return name;
 }
 
-// Sends bytes on a connection of its own and closes it.
-void sendRaw(const std::string& pipe, const std::string& bytes, DWORD holdMs = 0) {
+// Sends bytes on a connection of its own and keeps it until the instance
+// lets it go (a pipe's unread bytes may be lost once its client has closed).
+void sendRaw(const std::string& pipe, const std::string& bytes) {
     HANDLE client = INVALID_HANDLE_VALUE;
     for (int tries = 0; tries < 50 && client == INVALID_HANDLE_VALUE; ++tries) {
         client = CreateFileA(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -242,7 +235,9 @@ void sendRaw(const std::string& pipe, const std::string& bytes, DWORD holdMs = 0
     ASSERT_NE(client, INVALID_HANDLE_VALUE) << pipe << " error " << GetLastError();
     DWORD written = 0;
     if (!bytes.empty()) WriteFile(client, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    Sleep(holdMs);
+    char answer;
+    DWORD read = 0;
+    EXPECT_FALSE(ReadFile(client, &answer, 1, &read, nullptr) && read > 0) << "a damaged message was answered";
     CloseHandle(client);
 }
 
@@ -264,7 +259,7 @@ TEST(HandOver, DamagedMessagesAreDroppedAndCountedAndTheInstanceServesOn) {
     malformed += std::string("\x05\x00\x00\x00\x01\x00\x00\x00", 8);
     sendRaw(pipe, malformed);
     // Connected and silent: the instance waits a while, then serves the next.
-    sendRaw(pipe, "", 2500);
+    sendRaw(pipe, "");
     LaterStart later(e2e::fixturePath("hand_over"), "after", first.scratch());
     EXPECT_EQ(later.exitCode(), 0u);
     auto calls = first.waitForCalls(1);

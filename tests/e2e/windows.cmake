@@ -172,3 +172,22 @@ if(KESTREL_WINE_RUNS)
 else()
   kestrel_wine_not_run(e2e.DetailsDialogScreenshot)
 endif()
+
+# Figures for bench/hand_over_bench.sh; not part of the default build: an
+# instance whose method writes a file, and the driver with its bare pair.
+set(handOverBenchDir ${e2eBinary}/hand-over-bench)
+kestrel_standin_settings(handOverBench "${e2eClassPrefix}.HandOverBench" SCRIPT
+  "sleep 600000" "method open" "  write-file Z:${handOverBenchDir}/called" "end")
+kestrel_fixture_rc(${e2eBinary}/rc/hand_over_bench.rc MAIN_CLASS "${e2eClassPrefix}.HandOverBench"
+  SETTINGS ${handOverBench} "second-start-method=${e2eClassPrefix}.HandOverBench.open")
+kestrel_add_launcher(e2e_hand_over_bench ${e2eBinary}/rc/hand_over_bench.rc)
+set_target_properties(e2e_hand_over_bench PROPERTIES EXCLUDE_FROM_ALL TRUE OUTPUT_NAME hand_over_bench
+                      RUNTIME_OUTPUT_DIRECTORY ${handOverBenchDir})
+add_executable(kestrel_hand_over_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/hand_over_bench.cpp)
+target_link_libraries(kestrel_hand_over_bench PRIVATE kestrel_handover)
+target_link_options(kestrel_hand_over_bench PRIVATE -static)
+target_compile_definitions(kestrel_hand_over_bench PRIVATE
+  KESTREL_BENCH_LAUNCHER="Z:${handOverBenchDir}/hand_over_bench.exe"
+  KESTREL_BENCH_CALLED="Z:${handOverBenchDir}/called")
+add_dependencies(kestrel_hand_over_bench e2e_hand_over_bench kestrel_standin_jvm)
+set_target_properties(kestrel_hand_over_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${handOverBenchDir})
