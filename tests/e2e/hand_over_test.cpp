@@ -19,7 +19,6 @@
 
 namespace {
 
-using e2e::Process;
 
 constexpr char alreadyRunning[] = "An instance of this program is already running.";
 constexpr char windowTitle[] = "Kestrel hand-over";
@@ -32,10 +31,11 @@ std::wstring wide(const std::string& utf8) {
     return text;
 }
 
-// A later start, with a command line of any characters (UTF-8 here).
-class LaterStart {
+// A start of a program, with a path, command line and directory of any characters
+// (UTF-8 here).
+class WideProcess {
 public:
-    LaterStart(const std::string& program, const std::string& arguments, const std::string& directory) {
+    WideProcess(const std::string& program, const std::string& arguments, const std::string& directory) {
         std::wstring line = L"\"" + wide(program) + L"\" " + wide(arguments);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -43,16 +43,17 @@ public:
                                   &startup, &info_) != FALSE;
         EXPECT_TRUE(started_) << program << " " << arguments;
     }
-    ~LaterStart() {
+    ~WideProcess() {
         if (!started_) return;
         if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
         CloseHandle(info_.hThread);
         CloseHandle(info_.hProcess);
     }
-    LaterStart(const LaterStart&) = delete;
-    LaterStart& operator=(const LaterStart&) = delete;
+    WideProcess(const WideProcess&) = delete;
+    WideProcess& operator=(const WideProcess&) = delete;
 
     DWORD processId() const { return info_.dwProcessId; }
+    HANDLE handle() const { return info_.hProcess; }
     // Ends with 0 and no box: a box would hold it until the timeout.
     DWORD exitCode(DWORD timeoutMs = e2e::exitTimeoutMs) {
         DWORD code = probe::waitForExit(info_.hProcess, timeoutMs);
@@ -76,14 +77,15 @@ private:
 // The running instance, traced, with its window up.
 class FirstInstance {
 public:
-    explicit FirstInstance(const std::string& fixture, const std::string& diagnostics = "")
+    explicit FirstInstance(const std::string& fixture, const std::string& diagnostics = "",
+                           const std::string& program = "")
         : scratch_(e2e::scratchDirectory(fixture)), trace_(scratch_ + "\\trace.txt") {
         SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", trace_.c_str());
         if (!diagnostics.empty()) SetEnvironmentVariableA("KESTREL_DIAGNOSE", diagnostics.c_str());
-        process_ = std::make_unique<Process>(e2e::fixturePath(fixture), "");
+        process_ = std::make_unique<WideProcess>(program.empty() ? e2e::fixturePath(fixture) : program, "", scratch_);
         SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", nullptr);
         SetEnvironmentVariableA("KESTREL_DIAGNOSE", nullptr);
-        window_ = probe::waitForWindow(GetProcessId(process_->handle()), windowTitle, e2e::windowTimeoutMs);
+        window_ = probe::waitForWindow(process_->processId(), windowTitle, e2e::windowTimeoutMs);
         EXPECT_NE(window_, nullptr) << "the first instance shows no window; on the screen:\n" << probe::describeScreen();
     }
 
@@ -91,7 +93,6 @@ public:
     const std::string& scratch() const { return scratch_; }
     std::string trace() const { return probe::readFile(trace_); }
     bool running() const { return WaitForSingleObject(process_->handle(), 0) == WAIT_TIMEOUT; }
-    Process& process() { return *process_; }
 
     // The argument lists of the method's calls so far, in the order of the calls.
     std::vector<std::vector<std::string>> calls() const {
@@ -121,7 +122,7 @@ public:
 private:
     std::string scratch_;
     std::string trace_;
-    std::unique_ptr<Process> process_;
+    std::unique_ptr<WideProcess> process_;
     HWND window_ = nullptr;
 };
 
@@ -144,7 +145,7 @@ TEST(HandOver, ALaterStartHandsOverItsDirectoryAndArgumentsAndEndsWithoutABox) {
     ASSERT_TRUE(CreateDirectoryW(wide(directory).c_str(), nullptr));
     size_t calls = 0;
     for (const Case& c : cases) {
-        LaterStart later(e2e::fixturePath("hand_over"), c.arguments, directory);
+        WideProcess later(e2e::fixturePath("hand_over"), c.arguments, directory);
         EXPECT_EQ(later.exitCode(), 0u) << c.arguments;
         auto found = first.waitForCalls(++calls);
         ASSERT_EQ(found.size(), calls) << first.trace();
@@ -159,13 +160,31 @@ TEST(HandOver, ALaterStartHandsOverItsDirectoryAndArgumentsAndEndsWithoutABox) {
     EXPECT_TRUE(first.running());
 }
 
+// An application wrapped with unicode = true, in a folder whose name the
+// system's code page can't hold, started there with such arguments.
+TEST(HandOver, AUnicodeApplicationInAUnicodeFolderHandsOverExactTexts) {
+    const std::string name = "\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x98\x80";
+    const std::string folder = e2e::scratchDirectory("unicode-hand-over") + "\\" + name;
+    ASSERT_TRUE(CreateDirectoryW(wide(folder).c_str(), nullptr));
+    const std::string program = folder + "\\hand_over_unicode.exe";
+    ASSERT_TRUE(CopyFileW(wide(std::string(KESTREL_E2E_BINARY_DIR) + "\\unicode\\hand_over_unicode.exe").c_str(),
+                          wide(program).c_str(), FALSE));
+    FirstInstance first("hand_over_unicode", "", program);
+    ASSERT_NE(first.window(), nullptr);
+    WideProcess later(program, "\"" + name + " x\" " + name, folder);
+    EXPECT_EQ(later.exitCode(), 0u);
+    auto calls = first.waitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u) << first.trace();
+    EXPECT_EQ(calls[0], (std::vector<std::string>{folder, name + " x", name}));
+}
+
 TEST(HandOver, TheRunningInstanceComesToTheFrontRestored) {
     FirstInstance first("hand_over");
     ASSERT_NE(first.window(), nullptr);
     ShowWindow(first.window(), SW_MINIMIZE);
     for (int tries = 0; tries < 50 && !IsIconic(first.window()); ++tries) Sleep(20);
     ASSERT_TRUE(IsIconic(first.window()));
-    LaterStart later(e2e::fixturePath("hand_over"), "document.txt", first.scratch());
+    WideProcess later(e2e::fixturePath("hand_over"), "document.txt", first.scratch());
     EXPECT_EQ(later.exitCode(), 0u);
     EXPECT_FALSE(IsIconic(first.window()));
     EXPECT_EQ(GetForegroundWindow(), first.window());
@@ -174,9 +193,9 @@ TEST(HandOver, TheRunningInstanceComesToTheFrontRestored) {
 TEST(HandOver, TenLaterStartsAtOnceAreAllServedOneAfterAnother) {
     FirstInstance first("hand_over");
     ASSERT_NE(first.window(), nullptr);
-    std::vector<std::unique_ptr<LaterStart>> starts;
+    std::vector<std::unique_ptr<WideProcess>> starts;
     for (int i = 0; i < 10; ++i) {
-        starts.push_back(std::make_unique<LaterStart>(e2e::fixturePath("hand_over"), "n" + std::to_string(i),
+        starts.push_back(std::make_unique<WideProcess>(e2e::fixturePath("hand_over"), "n" + std::to_string(i),
                                                       first.scratch()));
     }
     for (auto& start : starts) EXPECT_EQ(start->exitCode(), 0u);
@@ -209,7 +228,7 @@ TEST(HandOver, WhenTheInstanceDoesNotTakeTheArgumentsTheMessageShows) {
         SCOPED_TRACE(fixture);
         FirstInstance first(fixture);
         ASSERT_NE(first.window(), nullptr);
-        LaterStart later(e2e::fixturePath(fixture), "a", first.scratch());
+        WideProcess later(e2e::fixturePath(fixture), "a", first.scratch());
         later.expectAlreadyRunning();
         EXPECT_TRUE(first.running());
     }
@@ -260,7 +279,7 @@ TEST(HandOver, DamagedMessagesAreDroppedAndCountedAndTheInstanceServesOn) {
     sendRaw(pipe, malformed);
     // Connected and silent: the instance waits a while, then serves the next.
     sendRaw(pipe, "");
-    LaterStart later(e2e::fixturePath("hand_over"), "after", first.scratch());
+    WideProcess later(e2e::fixturePath("hand_over"), "after", first.scratch());
     EXPECT_EQ(later.exitCode(), 0u);
     auto calls = first.waitForCalls(1);
     ASSERT_EQ(calls.size(), 1u) << first.trace();
@@ -284,7 +303,7 @@ TEST(HandOver, ALaterStartSendsNothingToAPipeOfAnotherProgram) {
     OVERLAPPED connect{};
     connect.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ConnectNamedPipe(squatter, &connect);
-    LaterStart later(e2e::fixturePath("hand_over"), "secret", e2e::scratchDirectory("squatted"));
+    WideProcess later(e2e::fixturePath("hand_over"), "secret", e2e::scratchDirectory("squatted"));
     later.expectAlreadyRunning();
     DWORD available = 0;
     PeekNamedPipe(squatter, nullptr, 0, nullptr, &available, nullptr);

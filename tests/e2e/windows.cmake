@@ -143,6 +143,22 @@ foreach(side a b)
   list(APPEND e2eFixtures e2e_side_${side})
 endforeach()
 
+# The hand-over in an application wrapped with unicode = true, which the
+# test copies into a folder named with é, 日本 and U+1F600.
+set(handOverUnicodeClass "${e2eClassPrefix}.HandOverUnicode")
+string(REPLACE "." "/" handOverUnicodePath "${handOverUnicodeClass}")
+file(WRITE ${unicodeDir}/hand-over-classes/${handOverUnicodePath}.class
+     "standin-class ${handOverUnicodePath}\nwindow Kestrel hand-over\nwait quit 60000\nmethod open\nend\n")
+kestrel_standin_jar(${unicodeDir}/hand-over.jar ${unicodeDir}/hand-over-classes)
+add_custom_target(e2e_hand_over_unicode_jar DEPENDS ${unicodeDir}/hand-over.jar)
+kestrel_wrap_fixture(e2e_hand_over_unicode kestrel "" OUTPUT ${unicodeDir}/hand_over_unicode.exe
+  FLAGS --main-class=${handOverUnicodeClass} --jar=${unicodeDir}/hand-over.jar --unicode=true
+        --product-name=HandOverUnicode --jvm-paths=${unicodeStandin_JVM} --jre-search-order=0
+        --second-start-method=${handOverUnicodeClass}.open
+  DEPENDS ${unicodeDir}/hand-over.jar)
+add_dependencies(e2e_hand_over_unicode kestrel_standin_jvm e2e_hand_over_unicode_jar)
+list(APPEND e2eFixtures e2e_hand_over_unicode)
+
 # The driver: GoogleTest cases that start the executables above.
 file(GLOB e2eTests CONFIGURE_DEPENDS ${e2eDir}/*_test.cpp)
 add_executable(kestrel_e2e_tests ${e2eTests} ${e2eDir}/e2e_support.cpp)
