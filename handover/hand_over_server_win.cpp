@@ -30,6 +30,9 @@ char pipeName[256];
 char methodClass[256];
 char methodName[256];
 HANDLE listeningPipe = INVALID_HANDLE_VALUE;
+// Set when the VM is about to go: the listener takes no further message.
+HANDLE listenerStop = nullptr;
+HANDLE listenerThread = nullptr;
 // Messages dropped as damaged since the start, for the diagnostics.
 unsigned droppedMessages = 0;
 
@@ -43,6 +46,9 @@ HANDLE createPipeInstance(bool first) {
                             PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, &security.attributes);
 }
 
+bool stopping() { return WaitForSingleObject(listenerStop, 0) == WAIT_OBJECT_0; }
+
+// False when the connection failed or the listener is to stop.
 bool waitForClient(HANDLE pipe) {
     HeldHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     if (!event.held()) return false;
@@ -52,8 +58,11 @@ bool waitForClient(HANDLE pipe) {
     DWORD error = GetLastError();
     if (error == ERROR_PIPE_CONNECTED) return true;
     if (error != ERROR_IO_PENDING) return false;
+    HANDLE events[] = {event.get(), listenerStop};
+    bool stopRequested = WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0;
+    if (stopRequested) CancelIo(pipe);
     DWORD ignored;
-    return GetOverlappedResult(pipe, &overlapped, &ignored, TRUE) != FALSE;
+    return GetOverlappedResult(pipe, &overlapped, &ignored, TRUE) != FALSE && !stopRequested;
 }
 
 void noteDropped(HandOverFault fault) {
@@ -190,15 +199,16 @@ DWORD WINAPI listen(void*) {
         CloseHandle(pipe);
         return 0;
     }
-    while (pipe != INVALID_HANDLE_VALUE) {
+    while (pipe != INVALID_HANDLE_VALUE && !stopping()) {
         bool connected = waitForClient(pipe);
-        HANDLE next = createPipeInstance(false);
+        HANDLE next = stopping() ? INVALID_HANDLE_VALUE : createPipeInstance(false);
         if (connected) serveClient(env, pipe);
         DisconnectNamedPipe(pipe);
         CloseHandle(pipe);
         pipe = next;
     }
-    noteDiagnosticLine("second start: no more pipe instances, hand-overs end\n");
+    if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
+    if (!stopping()) noteDiagnosticLine("second start: no more pipe instances, hand-overs end\n");
     return 0;
 }
 
@@ -215,6 +225,8 @@ void startHandOverListener(JavaVM* vm, const char* instanceName, const char* met
         return;
     }
     listenerVm = vm;
+    listenerStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (listenerStop == nullptr) return;
     listeningPipe = createPipeInstance(true);
     if (listeningPipe == INVALID_HANDLE_VALUE) {
         char line[128];
@@ -222,11 +234,19 @@ void startHandOverListener(JavaVM* vm, const char* instanceName, const char* met
         noteDiagnosticLine(line);
         return;
     }
-    HANDLE thread = CreateThread(nullptr, 0, listen, nullptr, 0, nullptr);
-    if (thread == nullptr) {
+    listenerThread = CreateThread(nullptr, 0, listen, nullptr, 0, nullptr);
+    if (listenerThread == nullptr) {
         CloseHandle(listeningPipe);
         listeningPipe = INVALID_HANDLE_VALUE;
-        return;
     }
-    CloseHandle(thread);
+}
+
+void stopHandOverListener() {
+    if (listenerThread == nullptr) return;
+    SetEvent(listenerStop);
+    // A message being served is finished (its later start is answered) within
+    // the time a later start waits, or left to the process's end.
+    WaitForSingleObject(listenerThread, 5000);
+    CloseHandle(listenerThread);
+    listenerThread = nullptr;
 }

@@ -11,3 +11,7 @@
 // main window comes to the front. Nothing is shown when the pipe cannot be
 // made: later starts then find no instance that answers.
 void startHandOverListener(JavaVM* vm, const char* instanceName, const char* method);
+
+// Takes no further hand-over, before the VM is destroyed; returns once the
+// listener has ended (or after a few seconds, should a call hang).
+void stopHandOverListener();

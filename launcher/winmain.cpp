@@ -83,6 +83,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         startHandOverListener(javaVm, singleInstanceName, launcherConfig.secondStartMethod);
     }
     bool mainRan = invokeMain(javaVm, jniEnv, argumentCount - 1, argumentVector + 1, false);
+    stopHandOverListener();
     if (mainRan) unloadJvm();
     prepareProcessEnd();
     if (!mainRan) exit(-1);

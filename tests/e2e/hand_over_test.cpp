@@ -93,6 +93,7 @@ public:
     const std::string& scratch() const { return scratch_; }
     std::string trace() const { return probe::readFile(trace_); }
     bool running() const { return WaitForSingleObject(process_->handle(), 0) == WAIT_TIMEOUT; }
+    DWORD exitCode() { return process_->exitCode(); }
 
     // The argument lists of the method's calls so far, in the order of the calls.
     std::vector<std::vector<std::string>> calls() const {
@@ -158,6 +159,12 @@ TEST(HandOver, ALaterStartHandsOverItsDirectoryAndArgumentsAndEndsWithoutABox) {
         << trace;
     EXPECT_NE(trace.find("thread=Kestrel second-start thread daemon=1"), std::string::npos) << trace;
     EXPECT_TRUE(first.running());
+    // A hand-over that ends main: the listener stops, the VM goes, the
+    // instance ends as it would without the key.
+    WideProcess quit(e2e::fixturePath("hand_over"), "quit", directory);
+    EXPECT_EQ(quit.exitCode(), 0u);
+    EXPECT_EQ(first.exitCode(), 0u);
+    EXPECT_NE(first.trace().find("destroy-end"), std::string::npos) << first.trace();
 }
 
 // An application wrapped with unicode = true, in a folder whose name the
