@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config/launcher_config.h"
 #include "handover/hand_over_message.h"
 #include "handover/pipe_name.h"
 #include "handover/pipe_security_win.h"
@@ -13,7 +12,6 @@
 #include "handover/second_start_method.h"
 #include "invoke/java_calls.h"
 #include "jvm/diagnostics_file.h"
-#include "jvm/java_version.h"
 #include "ui/splash.h"
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
@@ -177,22 +175,10 @@ void serveClient(JNIEnv* env, HANDLE pipe) {
     writePipeWithin(pipe, &answer, 1, messageWaitMs);
 }
 
-JNIEnv* attachListener() {
-    char name[sizeof listenerThreadName];
-    memcpy(name, listenerThreadName, sizeof name);
-    JavaVMAttachArgs attachArgs;
-    attachArgs.version = static_cast<jint>(attachJniVersion(launcherConfig.requiredJavaVersionValue));
-    attachArgs.name = name;
-    attachArgs.group = nullptr;
-    JNIEnv* env = nullptr;
-    if (listenerVm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &attachArgs) != JNI_OK) return nullptr;
-    return env;
-}
-
 // Serves one client at a time; the next pipe instance is made before the
 // current client is served, so a later start always finds one to connect to.
 DWORD WINAPI listen(void*) {
-    JNIEnv* env = attachListener();
+    JNIEnv* env = attachNamedThread(listenerVm, listenerThreadName, true);
     HANDLE pipe = listeningPipe;
     if (env == nullptr) {
         noteDiagnosticLine("second start: the listener could not attach to the VM\n");

@@ -20,16 +20,10 @@
 namespace {
 
 
+using e2e::wide;
+
 constexpr char alreadyRunning[] = "An instance of this program is already running.";
 constexpr char windowTitle[] = "Kestrel hand-over";
-
-std::wstring wide(const std::string& utf8) {
-    int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring text(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &text[0], units);
-    text.resize(static_cast<size_t>(units - 1));
-    return text;
-}
 
 // A start of a program, with a path, command line and directory of any characters
 // (UTF-8 here).
