@@ -63,6 +63,7 @@ bool takeSingleInstanceMutex() {
     // name too long for a mutex keeps the main class alone.
     const char* mainClass = launcherConfig.mainClass;
     const char* applicationId = launcherConfig.applicationId;
+    // Kept: the name also names the running instance's hand-over pipe.
     static char combined[MAX_PATH];
     const char* name = mainClass;
     if (applicationId[0] != '\0' &&
