@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "handover/hand_over_call.h"
 #include "handover/hand_over_message.h"
 #include "handover/pipe_name.h"
 #include "handover/pipe_security_win.h"
@@ -93,51 +94,6 @@ unsigned char* readMessage(HANDLE pipe, size_t* bodyLength) {
     return body;
 }
 
-// String[] of the message's texts, or null with the exception cleared.
-jobjectArray newTextArray(JNIEnv* env, const unsigned char* body, uint32_t count) {
-    jclass stringClass = env->FindClass("java/lang/String");
-    if (checkJavaException(env) || stringClass == nullptr) return nullptr;
-    jobjectArray array = env->NewObjectArray(static_cast<jsize>(count), stringClass, nullptr);
-    env->DeleteLocalRef(stringClass);
-    if (checkJavaException(env) || array == nullptr) return nullptr;
-    size_t at = handOverFirstText;
-    for (uint32_t i = 0; i < count; ++i) {
-        HandOverText text = nextHandOverText(body, &at);
-        HeldMemory<char16_t> units(static_cast<char16_t*>(malloc(sizeof(char16_t) * (text.length + 1))));
-        if (!units.held()) return nullptr;
-        copyHandOverUnits(text, units.get());
-        jstring element = env->NewString(reinterpret_cast<const jchar*>(units.get()), static_cast<jsize>(text.length));
-        if (checkJavaException(env) || element == nullptr) return nullptr;
-        env->SetObjectArrayElement(array, static_cast<jsize>(i), element);
-        env->DeleteLocalRef(element);
-        if (checkJavaException(env)) return nullptr;
-    }
-    return array;
-}
-
-// Calls the method with the texts; false when it is missing or threw (the
-// exception has been printed to System.err).
-bool callSecondStartMethod(JNIEnv* env, const unsigned char* body, uint32_t count) {
-    if (env->PushLocalFrame(16) != JNI_OK) {
-        checkJavaException(env);
-        return false;
-    }
-    bool called = false;
-    jclass type = env->FindClass(methodClass);
-    jmethodID method = nullptr;
-    if (!checkJavaException(env) && type != nullptr) {
-        method = env->GetStaticMethodID(type, methodName, "([Ljava/lang/String;)V");
-        if (checkJavaException(env)) method = nullptr;
-    }
-    jobjectArray texts = method != nullptr ? newTextArray(env, body, count) : nullptr;
-    if (texts != nullptr) {
-        env->CallStaticVoidMethod(type, method, texts);
-        called = !checkJavaException(env);
-    }
-    env->PopLocalFrame(nullptr);
-    return called;
-}
-
 BOOL CALLBACK findMainWindow(HWND window, LPARAM found) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
@@ -169,7 +125,7 @@ void serveClient(JNIEnv* env, HANDLE pipe) {
         noteDropped(fault);
         return;
     }
-    bool called = callSecondStartMethod(env, body.get(), count);
+    bool called = callSecondStartMethod(env, methodClass, methodName, body.get(), count);
     if (called) bringMainWindowForward();
     unsigned char answer = called ? handOverAccepted : handOverRefused;
     writePipeWithin(pipe, &answer, 1, messageWaitMs);
