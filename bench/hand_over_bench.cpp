@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "handover/hand_over_message.h"
+#include "handover/pipe_name.h"
+#include "handover/pipe_security_win.h"
 
 namespace {
 
@@ -99,12 +101,14 @@ double runOnce(std::string commandLine) {
     if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
         return -1;
     }
+    // Bounded: a start that shows a box instead never ends by itself.
+    DWORD started = GetTickCount();
     while (GetFileAttributesA(KESTREL_BENCH_CALLED) == INVALID_FILE_ATTRIBUTES &&
-           WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
+           WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() - started < 15000) {
         Sleep(0);
     }
     QueryPerformanceCounter(&end);
-    WaitForSingleObject(info.hProcess, 30000);
+    if (WaitForSingleObject(info.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
     DWORD code = 1;
     GetExitCodeProcess(info.hProcess, &code);
     CloseHandle(info.hThread);
@@ -138,7 +142,23 @@ int main(int argc, char** argv) {
         fprintf(stderr, "the running instance could not be started\n");
         return 1;
     }
-    // Warms the file cache; the first hand-over also waits for the instance's VM.
+    // Later starts begin once the instance listens: one started too early
+    // would take the single-instance mutex itself.
+    char sid[256];
+    char pipeName[256];
+    bool listening = currentUserSidText(sid, sizeof sid) &&
+                     formatHandOverPipeName(pipeName, sizeof pipeName, KESTREL_BENCH_INSTANCE, sid);
+    DWORD waited = GetTickCount();
+    while (listening && !WaitNamedPipeA(pipeName, 100)) {
+        if (GetTickCount() - waited > 30000) listening = false;
+        Sleep(10);
+    }
+    if (!listening) {
+        TerminateProcess(first.hProcess, 0);
+        fprintf(stderr, "the running instance does not listen\n");
+        return 1;
+    }
+    // Warms the file cache.
     double warm = -1;
     for (int tries = 0; tries < 20 && warm < 0; ++tries) warm = runOnce(later);
     runOnce(bare);

@@ -192,6 +192,7 @@ endif()
 # Figures for bench/hand_over_bench.sh; not part of the default build: an
 # instance whose method writes a file, and the driver with its bare pair.
 set(handOverBenchDir ${e2eBinary}/hand-over-bench)
+string(REPLACE "." "/" handOverBenchInstance "${e2eClassPrefix}.HandOverBench")
 kestrel_standin_settings(handOverBench "${e2eClassPrefix}.HandOverBench" SCRIPT
   "sleep 600000" "method open" "  write-file Z:${handOverBenchDir}/called" "end")
 kestrel_fixture_rc(${e2eBinary}/rc/hand_over_bench.rc MAIN_CLASS "${e2eClassPrefix}.HandOverBench"
@@ -204,6 +205,7 @@ target_link_libraries(kestrel_hand_over_bench PRIVATE kestrel_handover)
 target_link_options(kestrel_hand_over_bench PRIVATE -static)
 target_compile_definitions(kestrel_hand_over_bench PRIVATE
   KESTREL_BENCH_LAUNCHER="Z:${handOverBenchDir}/hand_over_bench.exe"
+  KESTREL_BENCH_INSTANCE="${handOverBenchInstance}"
   KESTREL_BENCH_CALLED="Z:${handOverBenchDir}/called")
 add_dependencies(kestrel_hand_over_bench e2e_hand_over_bench kestrel_standin_jvm)
 set_target_properties(kestrel_hand_over_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${handOverBenchDir})
