@@ -151,11 +151,19 @@ for arch in "${arches[@]}"; do
     line=$(grep -m1 '^start to main' "$log")
     row "splash's cost to start-up ($arch)" "$(sed -E 's/.*cost ([-+0-9.]+ ms).*/\1/' <<<"$line")" "$(goalIn "$line")"
   fi
+
+  log=$logs/hand_over-$arch.txt
+  if run "hand_over-$arch" bash bench/hand_over_bench.sh "$arch" "$runs"; then
+    line=$(grep -m1 '^hand-over' "$log")
+    row "hand-over, later start to the method ($arch): Kestrel / bare pair" \
+        "$(sed -E 's/.*Kestrel ([0-9.]+) ms; bare ([0-9.]+) ms, ratio ([0-9.]+).*/\1 \/ \2 ms = \3/' <<<"$line")" \
+        "ratio $(goalIn "$line")"
+  fi
 done
 
 if [[ "$wine32" != yes* ]]; then
   for bench in "start-up to main" "up-to-date check and cold extraction" "output pipe reader" "capture pipe" \
-               "registry search and class path scan" "service start and stop" "carried runtime" "splash" \
+               "registry search and class path scan" "service start and stop" "carried runtime" "splash" "hand-over" \
                "warm start-up"; do
     row "$bench (i686)" "not run: ${wine32#no: }" "-"
   done

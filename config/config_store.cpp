@@ -124,6 +124,7 @@ void loadConfiguration() {
     char* classDataSharing = loadConfigString(nullptr, classDataSharingId);
     config.classDataSharing = configClassDataSharing(classDataSharing);
     free(classDataSharing);
+    loadText(&config.secondStartMethod, secondStartMethodId);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

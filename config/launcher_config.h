@@ -89,6 +89,9 @@ enum ConfigId : int {
     // "auto": the launcher keeps a class data sharing archive for the
     // runtimes that can use one; "off" (and anything else): none.
     classDataSharingId = 2240,
+    // A later start hands its arguments to this static method of the
+    // running instance ("org.example.Main.open"); empty: it shows message 1600.
+    secondStartMethodId = 2176,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -162,6 +165,7 @@ struct LauncherConfig {
     char* downloadUrl;
     char* downloadOfferMessage;
     bool classDataSharing;
+    char* secondStartMethod;
 };
 
 extern LauncherConfig launcherConfig;

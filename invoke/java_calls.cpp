@@ -70,20 +70,26 @@ void releaseSystemPropertySetter(JNIEnv* env, SystemPropertySetter* setter) {
     *setter = {};
 }
 
-JNIEnv* attachStopperThread(JavaVM* vm) {
-    char name[sizeof stopperThreadName];
-    memcpy(name, stopperThreadName, sizeof name);
+JNIEnv* attachNamedThread(JavaVM* vm, const char* threadName, bool daemon) {
+    char name[64];
+    size_t length = strlen(threadName);
+    if (vm == nullptr || length >= sizeof name) return nullptr;
+    memcpy(name, threadName, length + 1);
     JavaVMAttachArgs attachArgs;
     attachArgs.version = static_cast<jint>(attachJniVersion(launcherConfig.requiredJavaVersionValue));
     attachArgs.name = name;
     attachArgs.group = nullptr;
     JNIEnv* env = nullptr;
+    jint attached = daemon ? vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &attachArgs)
+                           : vm->AttachCurrentThread(reinterpret_cast<void**>(&env), &attachArgs);
+    return attached == JNI_OK ? env : nullptr;
+}
+
+JNIEnv* attachStopperThread(JavaVM* vm) {
     // Without a VM (a stop request during or after a failed creation) there is
     // nothing to attach to.
-    if (vm == nullptr || vm->AttachCurrentThread(reinterpret_cast<void**>(&env), &attachArgs) != JNI_OK) {
-        reportError("%s", messageText(attachThreadMessage));
-        return nullptr;
-    }
+    JNIEnv* env = attachNamedThread(vm, stopperThreadName, false);
+    if (env == nullptr) reportError("%s", messageText(attachThreadMessage));
     return env;
 }
 

@@ -40,6 +40,10 @@ bool setSystemProperty(JNIEnv* env, SystemPropertySetter* setter, const char* ke
 // Lets go of the class reference and empties setter.
 void releaseSystemPropertySetter(JNIEnv* env, SystemPropertySetter* setter);
 
+// Attaches the calling thread under name (shorter than 64 bytes), as a daemon
+// thread or not, with the configured JNI version. Null, and nothing reported,
+// when there is no VM or it refuses.
+JNIEnv* attachNamedThread(JavaVM* vm, const char* name, bool daemon);
 // Attaches the calling thread as the stopper thread with the configured JNI
 // version. Null (reported with message 1712) when there is no VM or it refuses.
 JNIEnv* attachStopperThread(JavaVM* vm);

@@ -104,3 +104,7 @@ void noteClassDataSharingLeftOut(const char* why) {
     formatBounded(line, sizeof line, "class data sharing: left out: %s\n", why);
     writeLine(line);
 }
+
+void noteDiagnosticLine(const char* line) {
+    writeLine(line);
+}

@@ -23,3 +23,6 @@ void noteSkippedFolder(const char* folder);
 // what; LeftOut adds "left out: " before why.
 void noteClassDataSharing(const char* what);
 void noteClassDataSharingLeftOut(const char* why);
+// One line of the running application's own (a dropped hand-over, say),
+// appended to the file the VM's creation started.
+void noteDiagnosticLine(const char* line);

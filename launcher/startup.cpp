@@ -7,6 +7,7 @@
 #include "config/config_store.h"
 #include "config/launcher_config.h"
 #include "runtime/carried_runtime.h"
+#include "handover/hand_over_client_win.h"
 #include "ui/report.h"
 #include "util/bounded_format.h"
 #include "util/module_path_win.h"
@@ -15,6 +16,7 @@ int argumentCount = 0;
 char** argumentVector = nullptr;
 const char* firstArgument = nullptr;
 HANDLE singleInstanceMutex = nullptr;
+const char* singleInstanceName = nullptr;
 
 void allowForegroundWindow() {
     HMODULE user32 = LoadLibraryA("USER32.DLL");
@@ -62,7 +64,8 @@ bool takeSingleInstanceMutex() {
     // name too long for a mutex keeps the main class alone.
     const char* mainClass = launcherConfig.mainClass;
     const char* applicationId = launcherConfig.applicationId;
-    char combined[MAX_PATH];
+    // Kept: the name also names the running instance's hand-over pipe.
+    static char combined[MAX_PATH];
     const char* name = mainClass;
     if (applicationId[0] != '\0' &&
         formatBounded(combined, sizeof combined, "%s#%s", mainClass, applicationId) >= 0) {
@@ -79,11 +82,18 @@ bool takeSingleInstanceMutex() {
         // keep the name alive for the instance that holds it.
         if (mutex != nullptr) CloseHandle(mutex);
         // A double-click repeated while the first start unpacks its runtime
-        // is no second instance to warn about: the first one is coming.
-        if (!carriedRuntimeBeingUnpacked()) reportError(messageText(alreadyRunningMessage));
+        // is no second instance to warn about: the first one is coming. An
+        // instance whose mutex may not be opened is another user's or runs
+        // elevated: it could not take the arguments.
+        if (!carriedRuntimeBeingUnpacked()) {
+            bool handedOver = mutex != nullptr && launcherConfig.secondStartMethod[0] != '\0' &&
+                              handOverToRunningInstance(name);
+            if (!handedOver) reportError(messageText(alreadyRunningMessage));
+        }
         return false;
     }
     singleInstanceMutex = mutex;
+    singleInstanceName = name;
     if (applicationId[0] != '\0') mainClassMutex = CreateMutexA(nullptr, FALSE, mainClass);
     return true;
 }

@@ -9,6 +9,7 @@ extern int argumentCount;        // slots of the split command line, reserved sl
 extern char** argumentVector;    // slot 0 null, then the arguments in order
 extern const char* firstArgument; // slot 1, or null
 extern HANDLE singleInstanceMutex;
+extern const char* singleInstanceName; // the mutex's name, once it is held
 
 // Start-up steps, in the order WinMain runs them; each reports its failures.
 void allowForegroundWindow();

@@ -6,6 +6,8 @@
 #include "archive/cleanup.h"
 #include "config/config_store.h"
 #include "config/launcher_config.h"
+#include "handover/hand_over_client_win.h"
+#include "handover/hand_over_server_win.h"
 #include "invoke/invoke_main_win.h"
 #include "jvm/java_vm.h"
 #include "jvm/working_directory.h"
@@ -59,6 +61,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (argumentCount > 1) firstArgument = argumentVector[1];
 
     if (!captureLaunchDirectory()) return 0;
+    rememberHandOverDirectory();
     if (!enterExecutableDirectory()) return 0;
     loadConfigurationAndExtract(firstArgument);
 
@@ -80,7 +83,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         spawnConfiguredCleanup();
         return -1;
     }
+    // A VM exists to take hand-overs only from here on; a later start that
+    // comes earlier waits for the pipe.
+    if (singleInstanceMutex != nullptr && launcherConfig.secondStartMethod[0] != '\0') {
+        startHandOverListener(javaVm, singleInstanceName, launcherConfig.secondStartMethod);
+    }
     bool mainRan = invokeMain(javaVm, jniEnv, argumentCount - 1, argumentVector + 1, false);
+    stopHandOverListener();
     if (mainRan) unloadJvm();
     prepareProcessEnd();
     if (!mainRan) exit(-1);

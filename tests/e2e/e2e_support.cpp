@@ -50,6 +50,14 @@ std::string scratchDirectory(const std::string& name) {
     }
 }
 
+std::wstring wide(const std::string& utf8) {
+    int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring text(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &text[0], units);
+    text.resize(static_cast<size_t>(units - 1));
+    return text;
+}
+
 bool writeFile(const std::string& path, const std::string& text) {
     FILE* file = fopen(path.c_str(), "wb");
     if (file == nullptr) return false;

@@ -84,6 +84,9 @@ private:
 // same background: the share of equal pixels, 0 to 1.
 double iconLikeness(HWND box, int iconControlId, LPCSTR systemIcon);
 
+// A UTF-8 text as UTF-16, for the wide calls.
+std::wstring wide(const std::string& utf8);
+
 // Writes text to path; false when it can't.
 bool writeFile(const std::string& path, const std::string& text);
 

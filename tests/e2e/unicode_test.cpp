@@ -13,18 +13,12 @@
 // and compared as UTF-16 or UTF-8 here, never through the ANSI calls.
 namespace {
 
+using e2e::wide;
+
 const std::string e = "\xC3\xA9";                   // é
 const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本
 const std::string smiley = "\xF0\x9F\x98\x80";       // U+1F600
 const std::string mixed = e + nihon + smiley;
-
-std::wstring wide(const std::string& utf8) {
-    int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring text(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &text[0], units);
-    text.resize(static_cast<size_t>(units - 1));
-    return text;
-}
 
 std::string utf8(const std::wstring& text) {
     int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);

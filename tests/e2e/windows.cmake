@@ -31,6 +31,22 @@ kestrel_fixture_launcher(e2e huge Huge SCRAMBLED_MAIN_CLASS "${hugeMainClassHex}
   SETTINGS "jvm-paths=${tenThousand}" "jvm-options=${tenThousand}" "class-path=${tenThousand}"
            "app-arguments=${tenThousand}" "service-name=${tenThousand}" "stdout-file=${tenThousand}"
            "static-arguments=${tenThousand}" "ini-file=${tenThousand}")
+# Instances that later starts hand their arguments to: a window that stays
+# until a hand-over says "quit", and a method that answers, is missing, throws
+# or takes longer than a later start waits.
+set(handOverMain "window Kestrel hand-over" "wait quit 60000")
+set(handOverClass "${e2eClassPrefix}.HandOver")
+kestrel_fixture_launcher(e2e hand_over HandOver
+  SCRIPT ${handOverMain} "method open" "  if-arg 1 quit" "    signal quit" "  end" "end"
+  SETTINGS "second-start-method=${handOverClass}.open")
+kestrel_fixture_launcher(e2e hand_over_missing HandOverMissing SCRIPT ${handOverMain}
+  SETTINGS "second-start-method=${handOverClass}Missing.open")
+kestrel_fixture_launcher(e2e hand_over_throwing HandOverThrowing
+  SCRIPT ${handOverMain} "method open" "  throw java/lang/IllegalStateException no document" "end"
+  SETTINGS "second-start-method=${handOverClass}Throwing.open")
+kestrel_fixture_launcher(e2e hand_over_stalling HandOverStalling
+  SCRIPT ${handOverMain} "method open" "  sleep 30000" "end"
+  SETTINGS "second-start-method=${handOverClass}Stalling.open")
 get_property(e2eFixtures GLOBAL PROPERTY KESTREL_FIXTURES_e2e)
 
 # Forward slashes become a Windows path on Wine's Z: drive.
@@ -127,10 +143,26 @@ foreach(side a b)
   list(APPEND e2eFixtures e2e_side_${side})
 endforeach()
 
+# The hand-over in an application wrapped with unicode = true, which the
+# test copies into a folder named with é, 日本 and U+1F600.
+set(handOverUnicodeClass "${e2eClassPrefix}.HandOverUnicode")
+string(REPLACE "." "/" handOverUnicodePath "${handOverUnicodeClass}")
+file(WRITE ${unicodeDir}/hand-over-classes/${handOverUnicodePath}.class
+     "standin-class ${handOverUnicodePath}\nwindow Kestrel hand-over\nwait quit 60000\nmethod open\nend\n")
+kestrel_standin_jar(${unicodeDir}/hand-over.jar ${unicodeDir}/hand-over-classes)
+add_custom_target(e2e_hand_over_unicode_jar DEPENDS ${unicodeDir}/hand-over.jar)
+kestrel_wrap_fixture(e2e_hand_over_unicode kestrel "" OUTPUT ${unicodeDir}/hand_over_unicode.exe
+  FLAGS --main-class=${handOverUnicodeClass} --jar=${unicodeDir}/hand-over.jar --unicode=true
+        --product-name=HandOverUnicode --jvm-paths=${unicodeStandin_JVM} --jre-search-order=0
+        --second-start-method=${handOverUnicodeClass}.open
+  DEPENDS ${unicodeDir}/hand-over.jar)
+add_dependencies(e2e_hand_over_unicode kestrel_standin_jvm e2e_hand_over_unicode_jar)
+list(APPEND e2eFixtures e2e_hand_over_unicode)
+
 # The driver: GoogleTest cases that start the executables above.
 file(GLOB e2eTests CONFIGURE_DEPENDS ${e2eDir}/*_test.cpp)
 add_executable(kestrel_e2e_tests ${e2eTests} ${e2eDir}/e2e_support.cpp)
-target_link_libraries(kestrel_e2e_tests PRIVATE kestrel_config kestrel_probe gtest_main)
+target_link_libraries(kestrel_e2e_tests PRIVATE kestrel_config kestrel_handover kestrel_probe gtest_main)
 target_link_options(kestrel_e2e_tests PRIVATE -static)
 target_compile_definitions(kestrel_e2e_tests PRIVATE
   KESTREL_E2E_FIXTURE_DIR="${fixtureDirWindows}"
@@ -156,3 +188,24 @@ if(KESTREL_WINE_RUNS)
 else()
   kestrel_wine_not_run(e2e.DetailsDialogScreenshot)
 endif()
+
+# Figures for bench/hand_over_bench.sh; not part of the default build: an
+# instance whose method writes a file, and the driver with its bare pair.
+set(handOverBenchDir ${e2eBinary}/hand-over-bench)
+string(REPLACE "." "/" handOverBenchInstance "${e2eClassPrefix}.HandOverBench")
+kestrel_standin_settings(handOverBench "${e2eClassPrefix}.HandOverBench" SCRIPT
+  "sleep 600000" "method open" "  write-file Z:${handOverBenchDir}/called" "end")
+kestrel_fixture_rc(${e2eBinary}/rc/hand_over_bench.rc MAIN_CLASS "${e2eClassPrefix}.HandOverBench"
+  SETTINGS ${handOverBench} "second-start-method=${e2eClassPrefix}.HandOverBench.open")
+kestrel_add_launcher(e2e_hand_over_bench ${e2eBinary}/rc/hand_over_bench.rc)
+set_target_properties(e2e_hand_over_bench PROPERTIES EXCLUDE_FROM_ALL TRUE OUTPUT_NAME hand_over_bench
+                      RUNTIME_OUTPUT_DIRECTORY ${handOverBenchDir})
+add_executable(kestrel_hand_over_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/hand_over_bench.cpp)
+target_link_libraries(kestrel_hand_over_bench PRIVATE kestrel_handover)
+target_link_options(kestrel_hand_over_bench PRIVATE -static)
+target_compile_definitions(kestrel_hand_over_bench PRIVATE
+  KESTREL_BENCH_LAUNCHER="Z:${handOverBenchDir}/hand_over_bench.exe"
+  KESTREL_BENCH_INSTANCE="${handOverBenchInstance}"
+  KESTREL_BENCH_CALLED="Z:${handOverBenchDir}/called")
+add_dependencies(kestrel_hand_over_bench e2e_hand_over_bench kestrel_standin_jvm)
+set_target_properties(kestrel_hand_over_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${handOverBenchDir})

@@ -128,4 +128,14 @@ public class ContractApp {
         }
         return text.toString();
     }
+
+    // A later start's hand-over: what arrived and on which thread; the text
+    // "throw" makes it fail, as an application's method may.
+    public static void openFromSecondStart(String[] texts) {
+        Thread current = Thread.currentThread();
+        String last = texts[texts.length - 1];
+        System.out.println(current.getName() + " daemon=" + current.isDaemon() + " texts=" + texts.length + " "
+                           + texts[0] + (last.equals("\u00e9 \u65e5\u672c \ud83d\ude00") ? " exact" : " changed"));
+        if (texts.length > 1 && texts[1].equals("throw")) throw new IllegalStateException("no document");
+    }
 }

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "config/launcher_config.h"
+#include "handover/hand_over_call.h"
+#include "handover/hand_over_message.h"
 #include "invoke/java_calls.h"
 #include "invoke/java_exit.h"
 #include "invoke/main_call.h"
@@ -324,6 +326,50 @@ void stopperThreadScenario() {
     check(stopCallOk, "stop call");
     checkEqual(readFile(out), "main daemon=false group=main\nKestrel stopper thread daemon=false group=main\n",
                "threads");
+}
+
+// A message body of texts, as the running instance checks it before the call.
+std::vector<unsigned char> handOverBody(const std::vector<std::u16string>& texts) {
+    std::vector<const char16_t*> pointers;
+    std::vector<uint32_t> lengths;
+    for (const std::u16string& text : texts) {
+        pointers.push_back(text.data());
+        lengths.push_back(static_cast<uint32_t>(text.size()));
+    }
+    std::vector<unsigned char> message(
+        writeHandOverMessage(pointers.data(), lengths.data(), static_cast<uint32_t>(texts.size()), nullptr));
+    writeHandOverMessage(pointers.data(), lengths.data(), static_cast<uint32_t>(texts.size()), message.data());
+    return std::vector<unsigned char>(message.begin() + handOverHeaderBytes, message.end());
+}
+
+// The hand-over's call on a daemon thread attached as the listener attaches:
+// the exact texts arrive; a missing class or method and an exception give
+// false with nothing left pending, and the thread serves on.
+void handOverCallScenario() {
+    requireVm();
+    std::string out = workPath("out.log");
+    redirectOut(out);
+    std::thread listener([] {
+        JNIEnv* env = attachNamedThread(javaVm, "Kestrel second-start thread", true);
+        check(env != nullptr, "attach");
+        if (env == nullptr) return;
+        const std::u16string exact = u"\u00e9 \u65e5\u672c \U0001F600";
+        std::vector<unsigned char> call = handOverBody({u"/work", u"a", exact});
+        std::vector<unsigned char> failing = handOverBody({u"/work", u"throw", exact});
+        check(callSecondStartMethod(env, appClass, "openFromSecondStart", call.data(), 3), "call");
+        check(!callSecondStartMethod(env, appClass, "absent", call.data(), 3), "missing method");
+        check(!callSecondStartMethod(env, "MissingApp", "openFromSecondStart", call.data(), 3), "missing class");
+        check(!callSecondStartMethod(env, appClass, "openFromSecondStart", failing.data(), 3), "exception");
+        check(env->ExceptionCheck() == JNI_FALSE, "nothing pending");
+        check(callSecondStartMethod(env, appClass, "openFromSecondStart", call.data(), 3), "call after failures");
+        detachThread(javaVm);
+    });
+    listener.join();
+    checkEqual(readFile(out),
+               "Kestrel second-start thread daemon=true texts=3 /work exact\n"
+               "Kestrel second-start thread daemon=true texts=3 /work exact\n"
+               "Kestrel second-start thread daemon=true texts=3 /work exact\n",
+               "hand-over calls");
 }
 
 // The attach record's version decides whether its name is taken: measured
@@ -713,6 +759,7 @@ int main(int argc, char** argv) {
         {"missing-main", missingMainScenario},
         {"destroy-waits", destroyWaitsScenario},
         {"stopper-thread", stopperThreadScenario},
+        {"hand-over-call", handOverCallScenario},
         {"request-exit", requestExitScenario},
         {"request-exit-while-serving", requestExitWhileServingScenario},
         {"stop-call-while-serving", stopCallWhileServingScenario},

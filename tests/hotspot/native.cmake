@@ -16,11 +16,11 @@ if(EXISTS ${hotspotLibjvm} AND KESTREL_JAVAC)
   find_package(Threads REQUIRED)
   add_executable(kestrel_hotspot_contract ${CMAKE_CURRENT_LIST_DIR}/contract_main.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/contract_seams.cpp)
-  target_link_libraries(kestrel_hotspot_contract PRIVATE kestrel_invoke Threads::Threads ${CMAKE_DL_LIBS})
+  target_link_libraries(kestrel_hotspot_contract PRIVATE kestrel_invoke kestrel_handover Threads::Threads ${CMAKE_DL_LIBS})
   add_dependencies(kestrel_hotspot_contract kestrel_hotspot_classes)
 
   foreach(scenario exit-status unrecognized-option unrecognized-option-before-hooks main-throws missing-class missing-main destroy-waits
-                   stopper-thread attach-versions request-exit
+                   stopper-thread hand-over-call attach-versions request-exit
                    request-exit-while-serving stop-call-while-serving abort no-vm system-property property-failures arguments
                    local-references shared-log missing-directory pipe
                    both-captured log-and-capture empty-options log-file

@@ -31,8 +31,9 @@ runtime:       ui service_state config util
 advice:        ui service_state config util
 jvm:           runtime advice console cds ui service_state config util
 invoke:        jvm runtime archive advice console cds ui service_state config util
-service:       invoke jvm runtime archive advice console cds ui service_state config util
-launcher:      service invoke jvm runtime archive advice console cds ui service_state config util
+handover:      invoke jvm runtime archive advice console cds ui service_state config util
+service:       handover invoke jvm runtime archive advice console cds ui service_state config util
+launcher:      service handover invoke jvm runtime archive advice console cds ui service_state config util
 '
 
 libraries=$(printf '%s\n' "$allowed_table" | sed -n 's/^\([a-z_]*\):.*/\1/p' | tr '\n' ' ')

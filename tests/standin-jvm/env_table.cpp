@@ -96,7 +96,7 @@ jvalue invoke(Thread& thread, Method* method, Object* self, const std::vector<jv
     if (method->body)
         result = method->body(thread, self, arguments.data());
     else
-        runScriptMain(thread, method->owner, reinterpret_cast<Object*>(arguments[0].l));
+        runScriptMethod(thread, method->owner, method->name, reinterpret_cast<Object*>(arguments[0].l));
     --thread.callDepth;
     return result;
 }

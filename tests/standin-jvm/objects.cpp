@@ -365,6 +365,8 @@ Class* loadClassOnce(Thread& thread, const std::string& name) {
     addMethod(type, "<init>", "()V", false, objectInit);
     if (mainForm(*script) != "none")
         addMethod(type, "main", "([Ljava/lang/String;)V", mainForm(*script) == "static", nullptr);
+    for (const std::string& method : scriptMethods(*script))
+        addMethod(type, method.c_str(), "([Ljava/lang/String;)V", true, nullptr);
     return type;
 }
 

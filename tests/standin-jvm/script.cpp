@@ -21,6 +21,7 @@ struct Script {
     std::string className;
     std::string mainForm = "static";
     std::vector<Step> steps;
+    std::map<std::string, std::vector<Step>> methods;  // the `method NAME` blocks
 };
 
 namespace {
@@ -158,7 +159,8 @@ Flow throwStep(Thread& thread, const Call& call, const Step& step) {
     else
         throwNew(thread, className.c_str(), toUtf8(unescape(step.rest.substr(space + 1))));
     thread.pending->frames.push_back(frame(call, step.line));
-    if (call.method != "main") thread.pending->frames.push_back("java.base/java.lang.Thread.run(Thread.java:833)");
+    if (call.method.compare(0, 7, "lambda$") == 0)
+        thread.pending->frames.push_back("java.base/java.lang.Thread.run(Thread.java:833)");
     return Flow::thrown;
 }
 
@@ -344,6 +346,15 @@ std::shared_ptr<Script> parseScript(const std::string& className, const std::str
             open.pop_back();
             continue;
         }
+        if (step.command == "method") {
+            if (open.size() != 1 || step.words.size() != 1 || step.words[0] == "main" ||
+                script->methods.count(step.words[0]) != 0) {
+                error = "line " + std::to_string(number) + ": method takes one new name, outside any block";
+                return nullptr;
+            }
+            open.push_back(&script->methods[step.words[0]]);
+            continue;
+        }
         if (step.command == "main") {
             if (step.rest != "static" && step.rest != "instance" && step.rest != "none") {
                 error = "line " + std::to_string(number) + ": main takes static, instance or none";
@@ -371,9 +382,26 @@ std::shared_ptr<Script> parseScript(const std::string& className, const std::str
 
 std::string mainForm(const Script& script) { return script.mainForm; }
 
-void runScriptMain(Thread& thread, Class* type, Object* args) {
-    Call call{type->script, {}, args, "main"};
+std::vector<std::string> scriptMethods(const Script& script) {
+    std::vector<std::string> names;
+    for (const auto& method : script.methods) names.push_back(method.first);
+    return names;
+}
+
+void runScriptMethod(Thread& thread, Class* type, const std::string& method, Object* args) {
+    Call call{type->script, {}, args, method};
     if (args) call.args = args->elements;
+    if (method != "main") {
+        // Every argument as it arrived, so a test can compare the exact texts.
+        trace("method-begin class=%s method=%s thread=%s daemon=%d args=%u", type->name.c_str(), method.c_str(),
+              thread.name.c_str(), thread.daemon ? 1 : 0, static_cast<unsigned>(call.args.size()));
+        for (size_t i = 0; i < call.args.size(); ++i)
+            trace("method-arg %u=%s", static_cast<unsigned>(i),
+                  call.args[i] ? toUtf8(call.args[i]->text).c_str() : "null");
+        run(thread, call, type->script->methods.find(method)->second);
+        trace("method-end class=%s method=%s%s", type->name.c_str(), method.c_str(), thread.pending ? " exception" : "");
+        return;
+    }
     trace("main-begin class=%s thread=%s args=%u", type->name.c_str(), thread.name.c_str(),
           static_cast<unsigned>(call.args.size()));
     run(thread, call, type->script->steps);

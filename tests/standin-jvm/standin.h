@@ -131,7 +131,10 @@ bool readClassFile(const std::string& name, std::string& content, std::string& w
 std::shared_ptr<Script> parseScript(const std::string& className, const std::string& content,
                                     std::string& error);
 std::string mainForm(const Script& script);  // "static", "instance" or "none"
-void runScriptMain(Thread& thread, Class* type, Object* args);
+// The static void NAME(String[]) methods that `method NAME` blocks declare.
+std::vector<std::string> scriptMethods(const Script& script);
+// Runs main, or the method block of that name, of a scripted class.
+void runScriptMethod(Thread& thread, Class* type, const std::string& method, Object* args);
 
 }  // namespace standin
 

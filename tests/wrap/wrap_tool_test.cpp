@@ -347,6 +347,39 @@ TEST_F(WrapTool, AServiceWithoutStopArgumentsStopsThroughSystemExit) {
     }
 }
 
+// A later start hands its arguments to a running instance only where the
+// single-instance guard holds and a user, not the service manager, starts it.
+TEST_F(WrapTool, SecondStartMethodNeedsOneInstanceOutsideServiceMode) {
+    struct Case {
+        const char* what;
+        std::string settings;
+        const char* refusal;  // null: wrapped
+    } cases[] = {
+        {"single instance", "second-start-method = org.example.Main.open\n", nullptr},
+        {"a service that may also run as an application",
+         "second-start-method = org.example.Main.open\nservice-name = App\n", nullptr},
+        {"service only", "second-start-method = org.example.Main.open\nservice-name = App\nservice-only = yes\n",
+         "app.ini:4: second-start-method: can't be used with service-only: a later start finds no running instance "
+         "to hand its arguments to"},
+        {"several instances", "allow-multiple-instances = 1\nsecond-start-method = org.example.Main.open\n",
+         "app.ini:5: second-start-method: can't be used with allow-multiple-instances: a later start finds no "
+         "running instance to hand its arguments to"},
+        {"no method", "second-start-method = open\n",
+         "app.ini:4: second-start-method: 'open' names no class and method (e.g. org.example.Main.open)"},
+    };
+    for (const Case& c : cases) {
+        clearWrapError();
+        std::remove(path("app.exe").c_str());
+        bool wrapped = wrap(std::string(basics) + c.settings);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(wrapped) << c.what << ": " << wrapErrorText();
+            continue;
+        }
+        EXPECT_FALSE(wrapped) << c.what;
+        EXPECT_EQ(wrapErrorText(), dir + "/" + c.refusal) << c.what;
+    }
+}
+
 TEST_F(WrapTool, AFailedRenameLeavesNoTemporaryFile) {
     ASSERT_EQ(mkdir(path("app.exe").c_str(), 0755), 0);  // a directory where the output goes
     EXPECT_FALSE(wrap(basics));

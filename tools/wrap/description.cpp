@@ -38,6 +38,7 @@ const std::vector<KeyInfo> keys = {
     {"unicode", 2016, K::boolean, 0, 0, "run in the UTF-8 code page, so paths, arguments and texts keep every character (Windows 10 1903 and later)"},
     {"application-id", 2032, K::applicationId, 0, 0, "tells this application from others with its main class: names its single-instance mutex and extraction folder (default: drawn from product-name; empty: the main class alone)"},
     {"download-url", 2128, K::downloadAddress, 0, 0, "where Java can be had, offered when no runtime qualifies: an https:// or http:// address"},
+    {"second-start-method", 2176, K::text, 0, 0, "with single instance: a later start hands its working directory and arguments to this public static void method(String[]) of the running instance, e.g. org.example.Main.open"},
     {"class-data-sharing", 2240, K::classDataSharing, 0, 0, "auto: keep a class data sharing archive of the application in the user's local application data, so later starts are faster (HotSpot 13 and later, OpenJ9); off: none"},
     {"priority", 1520, K::integer, 0, 5, "process priority: 0 realtime, 1 high, 2 above normal, 3 normal, 4 below normal, 5 idle"},
     {"ini-file", 1232, K::text, 0, 0, "name of the optional INI override file"},

@@ -205,6 +205,33 @@ bool settleServiceStop(const Description& description, ResourceList& resources, 
                     "second copy of the application");
 }
 
+// A later start hands its arguments over only where one instance runs and a
+// user starts it: a service never takes the single-instance mutex, and
+// without the guard every start runs on its own. Read from the resources,
+// so that the input's values count.
+bool checkSecondStart(const Description& description, const ResourceList& resources) {
+    std::u16string method;
+    readStringTableText(resources, idOf("second-start-method"), &method);
+    if (method.empty()) return true;
+    const Setting* methodSetting = settingOf(description, "second-start-method");
+    size_t dot = method.rfind(u'.');
+    if (methodSetting != nullptr && (dot == std::u16string::npos || dot == 0 || dot + 1 == method.size())) {
+        return wrapFail(describeOrigin(methodSetting->origin) + ": '" + methodSetting->value +
+                        "' names no class and method (e.g. org.example.Main.open)");
+    }
+    for (const char* key : {"service-only", "allow-multiple-instances"}) {
+        // As the launcher reads a boolean: true unless it starts with 0.
+        std::u16string value;
+        if (!readStringTableText(resources, idOf(key), &value) || (!value.empty() && value[0] == u'0')) continue;
+        const Setting* blamed = methodSetting != nullptr ? methodSetting : settingOf(description, key);
+        if (blamed == nullptr) continue;
+        std::string other = methodSetting != nullptr ? key : "the input's second-start-method";
+        return wrapFail(describeOrigin(blamed->origin) + ": can't be used with " + other +
+                        ": a later start finds no running instance to hand its arguments to");
+    }
+    return true;
+}
+
 bool checkValues(const Description& description) {
     for (const KeyInfo& key : descriptionKeys()) {
         const Setting* setting = settingOf(description, key.name);
@@ -410,7 +437,8 @@ bool wrapExecutable(const Description& description, WrapSummary* summary) {
     uint16_t language = findResource(resources, stringType, firstConfigId / 16 + 1)->language;
 
     if (!putConfiguration(description, resources, language) || !settleServiceStop(description, resources, language) ||
-        !putPictures(description, resources, language) || !putRuntime(description, image, resources, language)) {
+        !checkSecondStart(description, resources) || !putPictures(description, resources, language) ||
+        !putRuntime(description, image, resources, language)) {
         return false;
     }
     putResource(resources, versionType, versionId, language, buildVersionResource(versionInfoOf(description), language));

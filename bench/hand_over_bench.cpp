@@ -1,0 +1,187 @@
+// A later start's hand-over: the time from its process creation to the
+// running instance's method being called (the method writes a file), against
+// a bare pair of programs doing the same pipe round trip (a client that lets
+// the server take the foreground, sends the same message and waits for the answer, and a server thread here that
+// writes the file and answers). Runs each alternately and prints the medians.
+// Prints figures only.
+//   kestrel_hand_over_bench [RUNS]
+//   kestrel_hand_over_bench --client PIPE ARGUMENT   (the bare client)
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "handover/hand_over_message.h"
+#include "handover/pipe_name.h"
+#include "handover/pipe_security_win.h"
+
+namespace {
+
+const char barePipe[] = "\\\\.\\pipe\\kestrel-hand-over-bench-bare";
+
+// The bare client: the same message a later start sends, then the answer.
+int bareClient(const char* pipeName, const char* argument) {
+    wchar_t directory[MAX_PATH];
+    DWORD directoryLength = GetCurrentDirectoryW(MAX_PATH, directory);
+    wchar_t wideArgument[MAX_PATH];
+    int argumentLength = MultiByteToWideChar(CP_UTF8, 0, argument, -1, wideArgument, MAX_PATH) - 1;
+    const char16_t* texts[] = {reinterpret_cast<const char16_t*>(directory),
+                               reinterpret_cast<const char16_t*>(wideArgument)};
+    uint32_t lengths[] = {directoryLength, static_cast<uint32_t>(argumentLength)};
+    std::vector<unsigned char> message(writeHandOverMessage(texts, lengths, 2, nullptr));
+    writeHandOverMessage(texts, lengths, 2, message.data());
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    while ((pipe = CreateFileA(pipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)) ==
+           INVALID_HANDLE_VALUE) {
+        if (GetLastError() != ERROR_PIPE_BUSY || !WaitNamedPipeA(pipeName, 5000)) return 1;
+    }
+    // As a later start does: the server may take the foreground.
+    ULONG server = 0;
+    if (GetNamedPipeServerProcessId(pipe, &server)) AllowSetForegroundWindow(server);
+    DWORD moved = 0;
+    unsigned char answer = 0;
+    bool ok = WriteFile(pipe, message.data(), static_cast<DWORD>(message.size()), &moved, nullptr) &&
+              ReadFile(pipe, &answer, 1, &moved, nullptr) && answer == handOverAccepted;
+    CloseHandle(pipe);
+    return ok ? 0 : 1;
+}
+
+bool readAll(HANDLE pipe, unsigned char* buffer, DWORD size) {
+    DWORD done = 0;
+    while (done < size) {
+        DWORD moved = 0;
+        if (!ReadFile(pipe, buffer + done, size - done, &moved, nullptr) || moved == 0) return false;
+        done += moved;
+    }
+    return true;
+}
+
+// The bare server: reads a message, "calls the method" (writes the file) and answers.
+DWORD WINAPI bareServer(void*) {
+    for (;;) {
+        HANDLE pipe = CreateNamedPipeA(barePipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
+                                       4096, 4096, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE) return 1;
+        if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+            unsigned char header[handOverHeaderBytes];
+            size_t bodyLength = 0;
+            std::vector<unsigned char> body;
+            if (readAll(pipe, header, sizeof header) &&
+                readHandOverHeader(header, sizeof header, &bodyLength) == HandOverFault::none) {
+                body.resize(bodyLength);
+                uint32_t count = 0;
+                if (readAll(pipe, body.data(), static_cast<DWORD>(bodyLength)) &&
+                    checkHandOverBody(body.data(), body.size(), &count) == HandOverFault::none) {
+                    HANDLE file = CreateFileA(KESTREL_BENCH_CALLED, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+                    CloseHandle(file);
+                    unsigned char answer = handOverAccepted;
+                    DWORD moved = 0;
+                    WriteFile(pipe, &answer, 1, &moved, nullptr);
+                }
+            }
+        }
+        DisconnectNamedPipe(pipe);
+        CloseHandle(pipe);
+    }
+}
+
+// Starts commandLine and times its creation to the file's appearance; -1
+// when it fails or does not end with 0.
+double runOnce(std::string commandLine) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    LARGE_INTEGER frequency, begin, end;
+    QueryPerformanceFrequency(&frequency);
+    DeleteFileA(KESTREL_BENCH_CALLED);
+    QueryPerformanceCounter(&begin);
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return -1;
+    }
+    // Bounded: a start that shows a box instead never ends by itself.
+    DWORD started = GetTickCount();
+    while (GetFileAttributesA(KESTREL_BENCH_CALLED) == INVALID_FILE_ATTRIBUTES &&
+           WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() - started < 15000) {
+        Sleep(0);
+    }
+    QueryPerformanceCounter(&end);
+    if (WaitForSingleObject(info.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
+    DWORD code = 1;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    if (code != 0 || GetFileAttributesA(KESTREL_BENCH_CALLED) == INVALID_FILE_ATTRIBUTES) return -1;
+    return 1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "--client") == 0) return bareClient(argv[2], argv[3]);
+    int runs = argc > 1 ? atoi(argv[1]) : 20;
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string bare = std::string("\"") + self + "\" --client " + barePipe + " document.txt";
+    std::string later = std::string("\"") + KESTREL_BENCH_LAUNCHER + "\" document.txt";
+
+    HANDLE server = CreateThread(nullptr, 0, bareServer, nullptr, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION first{};
+    std::string firstLine = std::string("\"") + KESTREL_BENCH_LAUNCHER + "\"";
+    if (server == nullptr ||
+        !CreateProcessA(nullptr, &firstLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &first)) {
+        fprintf(stderr, "the running instance could not be started\n");
+        return 1;
+    }
+    // Later starts begin once the instance listens: one started too early
+    // would take the single-instance mutex itself.
+    char sid[256];
+    char pipeName[256];
+    bool listening = currentUserSidText(sid, sizeof sid) &&
+                     formatHandOverPipeName(pipeName, sizeof pipeName, KESTREL_BENCH_INSTANCE, sid);
+    DWORD waited = GetTickCount();
+    while (listening && !WaitNamedPipeA(pipeName, 100)) {
+        if (GetTickCount() - waited > 30000) listening = false;
+        Sleep(10);
+    }
+    if (!listening) {
+        TerminateProcess(first.hProcess, 0);
+        fprintf(stderr, "the running instance does not listen\n");
+        return 1;
+    }
+    // Warms the file cache.
+    double warm = -1;
+    for (int tries = 0; tries < 20 && warm < 0; ++tries) warm = runOnce(later);
+    runOnce(bare);
+    std::vector<double> kestrel, pair;
+    for (int i = 0; i < runs && warm >= 0; ++i) {
+        double a = runOnce(bare);
+        double b = runOnce(later);
+        if (a < 0 || b < 0) {
+            warm = -1;
+            break;
+        }
+        pair.push_back(a);
+        kestrel.push_back(b);
+    }
+    TerminateProcess(first.hProcess, 0);
+    CloseHandle(first.hThread);
+    CloseHandle(first.hProcess);
+    if (warm < 0) {
+        fprintf(stderr, "a hand-over failed\n");
+        return 1;
+    }
+    printf("hand-over, later start's creation to the method, median of %d: Kestrel %.1f ms; bare %.1f ms, "
+           "ratio %.2f (goal <= 1.2)\n",
+           runs, median(kestrel), median(pair), median(kestrel) / median(pair));
+    return 0;
+}

@@ -1,0 +1,316 @@
+// A later start of a single-instance application with second-start-method:
+// it hands its working directory and arguments to the running instance and
+// ends quietly, or shows the designed message when the instance does not
+// take them. The instance's method runs on the stand-in VM, whose trace
+// (KESTREL_STANDIN_TRACE) records every argument it received.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "handover/hand_over_message.h"
+#include "handover/pipe_name.h"
+#include "handover/pipe_security_win.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/probe/window_probe.h"
+
+namespace {
+
+
+using e2e::wide;
+
+constexpr char alreadyRunning[] = "An instance of this program is already running.";
+constexpr char windowTitle[] = "Kestrel hand-over";
+
+// A start of a program, with a path, command line and directory of any characters
+// (UTF-8 here).
+class WideProcess {
+public:
+    WideProcess(const std::string& program, const std::string& arguments, const std::string& directory) {
+        std::wstring line = L"\"" + wide(program) + L"\" " + wide(arguments);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, wide(directory).c_str(),
+                                  &startup, &info_) != FALSE;
+        EXPECT_TRUE(started_) << program << " " << arguments;
+    }
+    ~WideProcess() {
+        if (!started_) return;
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    WideProcess(const WideProcess&) = delete;
+    WideProcess& operator=(const WideProcess&) = delete;
+
+    DWORD processId() const { return info_.dwProcessId; }
+    HANDLE handle() const { return info_.hProcess; }
+    // Ends with 0 and no box: a box would hold it until the timeout.
+    DWORD exitCode(DWORD timeoutMs = e2e::exitTimeoutMs) {
+        DWORD code = probe::waitForExit(info_.hProcess, timeoutMs);
+        if (code == STILL_ACTIVE) ADD_FAILURE() << "the later start did not end; on the screen:\n" << probe::describeScreen();
+        return code;
+    }
+    // The designed message, closed as a user would; then the start ends with 0.
+    void expectAlreadyRunning() {
+        HWND box = probe::waitForWindow(info_.dwProcessId, "Error", 15000);
+        ASSERT_NE(box, nullptr) << "no message; on the screen:\n" << probe::describeScreen();
+        EXPECT_EQ(probe::messageBoxText(box), alreadyRunning);
+        probe::pressButton(box, IDOK);
+        EXPECT_EQ(exitCode(), 0u);
+    }
+
+private:
+    PROCESS_INFORMATION info_{};
+    bool started_ = false;
+};
+
+// The running instance, traced, with its window up.
+class FirstInstance {
+public:
+    explicit FirstInstance(const std::string& fixture, const std::string& diagnostics = "",
+                           const std::string& program = "")
+        : scratch_(e2e::scratchDirectory(fixture)), trace_(scratch_ + "\\trace.txt") {
+        SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", trace_.c_str());
+        if (!diagnostics.empty()) SetEnvironmentVariableA("KESTREL_DIAGNOSE", diagnostics.c_str());
+        process_ = std::make_unique<WideProcess>(program.empty() ? e2e::fixturePath(fixture) : program, "", scratch_);
+        SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", nullptr);
+        SetEnvironmentVariableA("KESTREL_DIAGNOSE", nullptr);
+        window_ = probe::waitForWindow(process_->processId(), windowTitle, e2e::windowTimeoutMs);
+        EXPECT_NE(window_, nullptr) << "the first instance shows no window; on the screen:\n" << probe::describeScreen();
+    }
+
+    HWND window() const { return window_; }
+    const std::string& scratch() const { return scratch_; }
+    std::string trace() const { return probe::readFile(trace_); }
+    bool running() const { return WaitForSingleObject(process_->handle(), 0) == WAIT_TIMEOUT; }
+    DWORD exitCode() { return process_->exitCode(); }
+
+    // The argument lists of the method's calls so far, in the order of the calls.
+    std::vector<std::vector<std::string>> calls() const {
+        std::vector<std::vector<std::string>> result;
+        std::string text = trace();
+        size_t at = 0;
+        while ((at = text.find('\n', at)) != std::string::npos) {
+            size_t start = ++at;
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) break;
+            std::string line = text.substr(start, end - start);
+            if (line.compare(0, 13, "method-begin ") == 0) result.emplace_back();
+            if (line.compare(0, 11, "method-arg ") == 0 && !result.empty()) {
+                result.back().push_back(line.substr(line.find('=') + 1));
+            }
+        }
+        return result;
+    }
+
+    // Waits until the method has been called count times.
+    std::vector<std::vector<std::string>> waitForCalls(size_t count) const {
+        std::vector<std::vector<std::string>> found;
+        for (int tries = 0; tries < 100 && (found = calls()).size() < count; ++tries) Sleep(100);
+        return found;
+    }
+
+private:
+    std::string scratch_;
+    std::string trace_;
+    std::unique_ptr<WideProcess> process_;
+    HWND window_ = nullptr;
+};
+
+TEST(HandOver, ALaterStartHandsOverItsDirectoryAndArgumentsAndEndsWithoutABox) {
+    FirstInstance first("hand_over");
+    ASSERT_NE(first.window(), nullptr);
+    const std::string e = "\xC3\xA9";
+    const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC";
+    const std::string smiley = "\xF0\x9F\x98\x80";
+    struct Case {
+        std::string arguments;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a \"b c\"", {"a", "b c"}},
+        {nihon + " \"" + e + " " + smiley + "\" " + smiley, {nihon, e + " " + smiley, smiley}},
+        {"", {}},
+    };
+    std::string directory = e2e::scratchDirectory("later") + "\\" + nihon;
+    ASSERT_TRUE(CreateDirectoryW(wide(directory).c_str(), nullptr));
+    size_t calls = 0;
+    for (const Case& c : cases) {
+        WideProcess later(e2e::fixturePath("hand_over"), c.arguments, directory);
+        EXPECT_EQ(later.exitCode(), 0u) << c.arguments;
+        auto found = first.waitForCalls(++calls);
+        ASSERT_EQ(found.size(), calls) << first.trace();
+        std::vector<std::string> expected = {directory};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(found.back(), expected) << c.arguments;
+    }
+    std::string trace = first.trace();
+    EXPECT_NE(trace.find("method-begin class=" + e2e::mutexNameOf("HandOver") + " method=open"), std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("thread=Kestrel second-start thread daemon=1"), std::string::npos) << trace;
+    EXPECT_TRUE(first.running());
+    // A hand-over that ends main: the listener stops, the VM goes, the
+    // instance ends as it would without the key.
+    WideProcess quit(e2e::fixturePath("hand_over"), "quit", directory);
+    EXPECT_EQ(quit.exitCode(), 0u);
+    EXPECT_EQ(first.exitCode(), 0u);
+    EXPECT_NE(first.trace().find("destroy-end"), std::string::npos) << first.trace();
+}
+
+// An application wrapped with unicode = true, in a folder whose name the
+// system's code page can't hold, started there with such arguments.
+TEST(HandOver, AUnicodeApplicationInAUnicodeFolderHandsOverExactTexts) {
+    const std::string name = "\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x98\x80";
+    const std::string folder = e2e::scratchDirectory("unicode-hand-over") + "\\" + name;
+    ASSERT_TRUE(CreateDirectoryW(wide(folder).c_str(), nullptr));
+    const std::string program = folder + "\\hand_over_unicode.exe";
+    ASSERT_TRUE(CopyFileW(wide(std::string(KESTREL_E2E_BINARY_DIR) + "\\unicode\\hand_over_unicode.exe").c_str(),
+                          wide(program).c_str(), FALSE));
+    FirstInstance first("hand_over_unicode", "", program);
+    ASSERT_NE(first.window(), nullptr);
+    WideProcess later(program, "\"" + name + " x\" " + name, folder);
+    EXPECT_EQ(later.exitCode(), 0u);
+    auto calls = first.waitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u) << first.trace();
+    EXPECT_EQ(calls[0], (std::vector<std::string>{folder, name + " x", name}));
+}
+
+TEST(HandOver, TheRunningInstanceComesToTheFrontRestored) {
+    FirstInstance first("hand_over");
+    ASSERT_NE(first.window(), nullptr);
+    ShowWindow(first.window(), SW_MINIMIZE);
+    for (int tries = 0; tries < 50 && !IsIconic(first.window()); ++tries) Sleep(20);
+    ASSERT_TRUE(IsIconic(first.window()));
+    WideProcess later(e2e::fixturePath("hand_over"), "document.txt", first.scratch());
+    EXPECT_EQ(later.exitCode(), 0u);
+    EXPECT_FALSE(IsIconic(first.window()));
+    EXPECT_EQ(GetForegroundWindow(), first.window());
+}
+
+TEST(HandOver, TenLaterStartsAtOnceAreAllServedOneAfterAnother) {
+    FirstInstance first("hand_over");
+    ASSERT_NE(first.window(), nullptr);
+    std::vector<std::unique_ptr<WideProcess>> starts;
+    for (int i = 0; i < 10; ++i) {
+        starts.push_back(std::make_unique<WideProcess>(e2e::fixturePath("hand_over"), "n" + std::to_string(i),
+                                                      first.scratch()));
+    }
+    for (auto& start : starts) EXPECT_EQ(start->exitCode(), 0u);
+    auto calls = first.waitForCalls(10);
+    ASSERT_EQ(calls.size(), 10u) << first.trace();
+    std::vector<std::string> received;
+    for (const auto& call : calls) {
+        ASSERT_EQ(call.size(), 2u);
+        received.push_back(call[1]);
+    }
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::string>{"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9"}));
+    // One call at a time: each ends before the next begins.
+    std::string trace = first.trace();
+    size_t at = 0;
+    for (int i = 0; i < 10; ++i) {
+        size_t begin = trace.find("method-begin", at);
+        size_t end = trace.find("method-end", at);
+        ASSERT_NE(end, std::string::npos) << trace;
+        EXPECT_LT(begin, end) << trace;
+        EXPECT_GT(trace.find("method-begin", begin + 1), end) << trace;
+        at = end + 1;
+    }
+}
+
+// The method is missing, throws, or takes longer than a later start waits:
+// the later start shows the designed message, and the instance runs on.
+TEST(HandOver, WhenTheInstanceDoesNotTakeTheArgumentsTheMessageShows) {
+    for (const char* fixture : {"hand_over_missing", "hand_over_throwing", "hand_over_stalling"}) {
+        SCOPED_TRACE(fixture);
+        FirstInstance first(fixture);
+        ASSERT_NE(first.window(), nullptr);
+        WideProcess later(e2e::fixturePath(fixture), "a", first.scratch());
+        later.expectAlreadyRunning();
+        EXPECT_TRUE(first.running());
+    }
+}
+
+// The name of the instance's pipe, made as the launcher makes it.
+std::string pipeNameOf(const std::string& mainClass) {
+    char sid[256];
+    char name[256];
+    EXPECT_TRUE(currentUserSidText(sid, sizeof sid));
+    EXPECT_TRUE(formatHandOverPipeName(name, sizeof name, e2e::mutexNameOf(mainClass).c_str(), sid));
+    return name;
+}
+
+// Sends bytes on a connection of its own and keeps it until the instance
+// lets it go (a pipe's unread bytes may be lost once its client has closed).
+void sendRaw(const std::string& pipe, const std::string& bytes) {
+    HANDLE client = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 50 && client == INVALID_HANDLE_VALUE; ++tries) {
+        client = CreateFileA(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (client == INVALID_HANDLE_VALUE) WaitNamedPipeA(pipe.c_str(), 200);
+    }
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << pipe << " error " << GetLastError();
+    DWORD written = 0;
+    if (!bytes.empty()) WriteFile(client, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    char answer;
+    DWORD read = 0;
+    EXPECT_FALSE(ReadFile(client, &answer, 1, &read, nullptr) && read > 0) << "a damaged message was answered";
+    CloseHandle(client);
+}
+
+std::string header(uint32_t bodyLength) {
+    std::string bytes = "KSH1";
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(bodyLength >> (8 * i));
+    return bytes;
+}
+
+TEST(HandOver, DamagedMessagesAreDroppedAndCountedAndTheInstanceServesOn) {
+    std::string diagnostics = e2e::scratchDirectory("hand-over-diagnostics") + "\\diagnose.txt";
+    FirstInstance first("hand_over", diagnostics);
+    ASSERT_NE(first.window(), nullptr);
+    std::string pipe = pipeNameOf("HandOver");
+    sendRaw(pipe, "GET / HTTP/1.0\r\n\r\n");
+    sendRaw(pipe, header(static_cast<uint32_t>(handOverMaximumBytes)));
+    sendRaw(pipe, header(100) + "only a part");
+    std::string malformed = header(8);
+    malformed += std::string("\x05\x00\x00\x00\x01\x00\x00\x00", 8);
+    sendRaw(pipe, malformed);
+    // Connected and silent: the instance waits a while, then serves the next.
+    sendRaw(pipe, "");
+    WideProcess later(e2e::fixturePath("hand_over"), "after", first.scratch());
+    EXPECT_EQ(later.exitCode(), 0u);
+    auto calls = first.waitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u) << first.trace();
+    EXPECT_EQ(calls[0].back(), "after");
+    std::string notes = probe::readFile(diagnostics);
+    for (const char* line : {"dropped a message (not a message), 1 so far", "dropped a message (too large), 2 so far",
+                             "dropped a message (cut short), 3 so far", "dropped a message (malformed), 4 so far",
+                             "dropped a message (cut short), 5 so far"}) {
+        EXPECT_NE(notes.find(line), std::string::npos) << line << "\nin:\n" << notes;
+    }
+}
+
+// Someone else's program that took the pipe's name first receives nothing: a
+// later start sends only to this user's process of its own executable.
+TEST(HandOver, ALaterStartSendsNothingToAPipeOfAnotherProgram) {
+    e2e::HeldMutex instance(e2e::mutexNameOf("HandOver"));
+    std::string name = pipeNameOf("HandOver");
+    HANDLE squatter = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                       PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+    ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
+    OVERLAPPED connect{};
+    connect.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ConnectNamedPipe(squatter, &connect);
+    WideProcess later(e2e::fixturePath("hand_over"), "secret", e2e::scratchDirectory("squatted"));
+    later.expectAlreadyRunning();
+    DWORD available = 0;
+    PeekNamedPipe(squatter, nullptr, 0, nullptr, &available, nullptr);
+    EXPECT_EQ(available, 0u) << "the later start sent its message to another program";
+    CloseHandle(connect.hEvent);
+    CloseHandle(squatter);
+}
+
+} // namespace
