@@ -13,6 +13,7 @@
 #include "config/config_store.h"
 #include "config/config_values.h"
 #include "config/launcher_config.h"
+#include "bench/bench_median.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ double nowMs() {
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::vector<unsigned char> buildArchive(const std::vector<Sample>& samples) {
@@ -76,7 +72,7 @@ void warmCheck(const char* label, const std::vector<Sample>& samples) {
         extract(archive);
         times.push_back(nowMs() - start);
     }
-    printf("warm up-to-date check, %s: median %.2f ms, best %.2f ms (30 runs)\n", label, median(times),
+    printf("warm up-to-date check, %s: median %.2f ms, best %.2f ms (30 runs)\n", label, bench::median(times),
            *std::min_element(times.begin(), times.end()));
     removeFiles(directoryOf("KestrelBenchWarm"), samples);
     RemoveDirectoryA(directoryOf("KestrelBenchWarm").c_str());
@@ -103,8 +99,8 @@ void coldExtraction(const std::vector<Sample>& samples) {
         for (const Sample& sample : samples) CopyFileA((source + sample.name).c_str(), (copy + sample.name).c_str(), FALSE);
         copyTimes.push_back(nowMs() - start);
     }
-    double extractMs = median(extractTimes);
-    double copyMs = median(copyTimes);
+    double extractMs = bench::median(extractTimes);
+    double copyMs = bench::median(copyTimes);
     printf("cold extraction, %zu entries, %.0f bytes: median %.2f ms (%.0f MB/s)\n", samples.size(), bytes, extractMs,
            bytes / extractMs / 1000.0);
     printf("CopyFileA of the same files:        median %.2f ms (%.0f MB/s)\n", copyMs, bytes / copyMs / 1000.0);

@@ -4,7 +4,6 @@
 // and files in the same run. Usage: discovery_bench TREE
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "jvm/runtime_layout.h"
 #include "service/service_state.h"
 #include "ui/report.h"
+#include "bench/bench_median.h"
 
 namespace {
 
@@ -30,11 +30,6 @@ double nowMicroseconds() {
     QueryPerformanceCounter(&counter);
     QueryPerformanceFrequency(&frequency);
     return 1e6 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void setString(HKEY key, const char* name, const std::string& value) {
@@ -136,14 +131,14 @@ void benchRegistry() {
         files.push_back(nowMicroseconds() - start);
     }
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, runtimeKey);
-    double searchTime = median(search);
+    double searchTime = bench::median(search);
     printf("registry search, %d versions: %.0f us (median of %d)\n", versionCount, searchTime, rounds);
-    printf("  bare RegEnumKeyExA walk:                  %.0f us, ratio %.2f\n", median(enumeration),
-           searchTime / median(enumeration));
-    printf("  bare walk reading JavaHome and RuntimeLib: %.0f us, ratio %.2f\n", median(values),
-           searchTime / median(values));
-    printf("  the same, opening each RuntimeLib file:   %.0f us, ratio %.2f\n", median(files),
-           searchTime / median(files));
+    printf("  bare RegEnumKeyExA walk:                  %.0f us, ratio %.2f\n", bench::median(enumeration),
+           searchTime / bench::median(enumeration));
+    printf("  bare walk reading JavaHome and RuntimeLib: %.0f us, ratio %.2f\n", bench::median(values),
+           searchTime / bench::median(values));
+    printf("  the same, opening each RuntimeLib file:   %.0f us, ratio %.2f\n", bench::median(files),
+           searchTime / bench::median(files));
 }
 
 // A machine with 30 runtimes as their installers register them: 27 in the
@@ -500,13 +495,13 @@ void benchInstalledRuntimes() {
                                 vendor},
                             Row{"order 6, JavaSoft keys of Java 9+, takes JDK 21.0.1", javaSoft},
                             Row{"default order 086712349, stops at 6", full}}) {
-        double search = median(row.timing.search);
-        double bare = median(row.timing.bare);
+        double search = bench::median(row.timing.search);
+        double bare = bench::median(row.timing.bare);
         printf("  %s:\n    search %.0f us, bare walk of the same keys and files %.0f us, ratio %.2f\n", row.name,
                search, bare, search / bare);
     }
     printf("  default order against order 6 alone: ratio %.2f (order 7 alone: %.0f us)\n",
-           median(full.search) / median(javaSoft.search), median(vendor.search));
+           bench::median(full.search) / bench::median(javaSoft.search), bench::median(vendor.search));
     reportStrategies("086712349", base);
     reportStrategies("0871", base);
     removeRuntimes(base);
@@ -547,10 +542,10 @@ void benchClassPath(const char* tree) {
         bareDirectoryWalk(tree);
         bare.push_back(nowMicroseconds() - start);
     }
-    double scanTime = median(scan);
+    double scanTime = bench::median(scan);
     printf("class path scan, %d files: %.0f us (median of %d), option of %zu characters\n", files, scanTime, rounds,
            optionLength);
-    printf("  bare FindFirstFileA walk: %.0f us, ratio %.2f\n", median(bare), scanTime / median(bare));
+    printf("  bare FindFirstFileA walk: %.0f us, ratio %.2f\n", bench::median(bare), scanTime / bench::median(bare));
 }
 
 } // namespace

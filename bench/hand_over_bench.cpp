@@ -8,7 +8,6 @@
 //   kestrel_hand_over_bench --client PIPE ARGUMENT   (the bare client)
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +16,7 @@
 #include "handover/hand_over_message.h"
 #include "handover/pipe_name.h"
 #include "handover/pipe_security_win.h"
+#include "bench/bench_median.h"
 
 namespace {
 
@@ -117,11 +117,6 @@ double runOnce(std::string commandLine) {
     return 1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +177,6 @@ int main(int argc, char** argv) {
     }
     printf("hand-over, later start's creation to the method, median of %d: Kestrel %.1f ms; bare %.1f ms, "
            "ratio %.2f (goal <= 1.2)\n",
-           runs, median(kestrel), median(pair), median(kestrel) / median(pair));
+           runs, bench::median(kestrel), bench::median(pair), bench::median(kestrel) / bench::median(pair));
     return 0;
 }

@@ -4,9 +4,9 @@
 // Usage: output_pipe_bench [MEGABYTES], 10 when not given
 #include <windows.h>
 
+#include "bench/bench_median.h"
 #include "bench/pipe_bench_support.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -60,11 +60,6 @@ double timePass(LPTHREAD_START_ROUTINE reader, long long bytes) {
     return seconds;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 // Counts every allocation of the process.
@@ -88,8 +83,8 @@ int main(int argc, char** argv) {
         captured.push_back(timePass(readOutputPipe, bytes));
         readerAllocations += allocations - before;
     }
-    double bareSeconds = median(bare);
-    double capturedSeconds = median(captured);
+    double bareSeconds = bench::median(bare);
+    double capturedSeconds = bench::median(captured);
     printf("%lld MB in %d-byte lines, median of %d rounds\n", megabytes, lineLength, rounds);
     printf("bare copy:          %.3f s (%.1f MB/s)\n", bareSeconds, megabytes / bareSeconds);
     printf("capture reader:     %.3f s (%.1f MB/s)\n", capturedSeconds, megabytes / capturedSeconds);

@@ -12,6 +12,7 @@
 // Usage: run_capture_bench BARE.exe CAPTURED.exe MEGABYTES
 #include <windows.h>
 
+#include "bench/bench_median.h"
 #include "bench/pipe_bench_support.h"
 
 #include <algorithm>
@@ -67,11 +68,6 @@ double timeBare(const std::string& program, const char* megabytes) {
     return seconds;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,8 +85,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     double megabytes = atof(argv[3]);
-    double bareSeconds = median(bare);
-    double capturedSeconds = median(captured);
+    double bareSeconds = bench::median(bare);
+    double capturedSeconds = bench::median(captured);
     printf("%s MB printed by main in 100-byte lines, median of %d launches\n", argv[3], rounds);
     printf("bare pipe copy:     %.3f s (%.1f MB/s)\n", bareSeconds, megabytes / bareSeconds);
     printf("capture pipe:       %.3f s (%.1f MB/s)\n", capturedSeconds, megabytes / capturedSeconds);

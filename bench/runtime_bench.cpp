@@ -7,7 +7,6 @@
 //   kestrel_runtime_bench EXECUTABLE WORK_FOLDER [RUNS]
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +16,7 @@
 #include "runtime/runtime_format.h"
 #include "runtime/runtime_inflate.h"
 #include "runtime/runtime_unpack_win.h"
+#include "bench/bench_median.h"
 
 namespace {
 
@@ -26,11 +26,6 @@ double now() {
     QueryPerformanceCounter(&counter);
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 bool discard(void*, const unsigned char*, size_t) { return true; }
@@ -116,9 +111,9 @@ int main(int argc, char** argv) {
         removeTree(copy.c_str());
         removeTree(entry.c_str());
     }
-    double inflate = megabytes / median(inflating);
-    double unpack = megabytes / median(unpacking);
-    double copy = megabytes / median(copying);
+    double inflate = megabytes / bench::median(inflating);
+    double unpack = megabytes / bench::median(unpacking);
+    double copy = megabytes / bench::median(copying);
     printf("runtime: %u files, %.1f MB unpacked, %.1f MB stored\n", header.fileCount, megabytes,
            static_cast<double>(SizeofResource(image, found)) / 1e6);
     printf("decompressor alone: %.0f MB/s\n", inflate);

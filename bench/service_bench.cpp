@@ -16,12 +16,12 @@
 #include <jni.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+#include "bench/bench_median.h"
 
 namespace {
 
@@ -202,15 +202,10 @@ SC_HANDLE createService(SC_HANDLE manager, const char* name, const std::string& 
                           SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double medianOf(const std::vector<Run>& runs, double Run::*field) {
     std::vector<double> times;
     for (const Run& run : runs) times.push_back(run.*field);
-    return median(times);
+    return bench::median(times);
 }
 
 void printFigure(const char* what, const std::vector<Run>* runs, double Run::*field) {

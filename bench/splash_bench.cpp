@@ -5,10 +5,10 @@
 //   kestrel_splash_bench [RUNS]
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include "bench/bench_median.h"
 
 namespace {
 
@@ -38,11 +38,6 @@ double runOnce(const char* executable) {
     return 1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +55,6 @@ int main(int argc, char** argv) {
         on.push_back(b);
     }
     printf("start to main, median of %d: splash off %.1f ms, splash on %.1f ms, cost %+.1f ms (goal: within 5 ms)\n",
-           runs, median(off), median(on), median(on) - median(off));
+           runs, bench::median(off), bench::median(on), bench::median(on) - bench::median(off));
     return 0;
 }

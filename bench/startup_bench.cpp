@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "bench/bench_median.h"
 
 namespace {
 
@@ -77,11 +78,6 @@ bool timedRun(Launcher& launcher, const std::string& note, bool record) {
     return true;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -115,12 +111,12 @@ int main(int argc, char** argv) {
     for (const Launcher& launcher : launchers) {
         printf("warm start %s: %.1f ms to JNI_CreateJavaVM, peak working set %.0f KiB, peak private %.0f KiB "
                "(medians of %d)",
-               launcher.name.c_str(), median(launcher.milliseconds), median(launcher.workingSetKib),
-               median(launcher.privateKib), runs);
+               launcher.name.c_str(), bench::median(launcher.milliseconds), bench::median(launcher.workingSetKib),
+               bench::median(launcher.privateKib), runs);
         if (&launcher != &first) {
             std::vector<double> differences;
             for (int i = 0; i < runs; ++i) differences.push_back(launcher.milliseconds[i] - first.milliseconds[i]);
-            printf("; %+.1f ms against %s (median of the differences in each turn)", median(differences),
+            printf("; %+.1f ms against %s (median of the differences in each turn)", bench::median(differences),
                    first.name.c_str());
         }
         printf("\n");

@@ -11,11 +11,11 @@
 #include <jni.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "bench/bench_median.h"
 
 namespace {
 
@@ -92,11 +92,6 @@ double timedRun(const std::string& commandLine) {
     return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 std::string temporaryFile(const char* name) {
     char directory[MAX_PATH];
     GetTempPathA(sizeof directory, directory);
@@ -153,9 +148,9 @@ int main(int argc, char** argv) {
         bareGuiTimes.push_back(bareGuiRun);
     }
     DeleteFileA(optionFile.c_str());
-    double launcherMedian = median(launcherTimes);
-    double bareMedian = median(bareTimes);
-    double bareGuiMedian = median(bareGuiTimes);
+    double launcherMedian = bench::median(launcherTimes);
+    double bareMedian = bench::median(bareTimes);
+    double bareGuiMedian = bench::median(bareGuiTimes);
     printf("runs: %d, VM options besides the hooks: %d\n", runs, optionCount);
     printf("launcher, start to running VM (median): %.1f ms\n", launcherMedian);
     printf("bare console host (median): %.1f ms, ratio %.3f (goal <= 1.05)\n", bareMedian, launcherMedian / bareMedian);
