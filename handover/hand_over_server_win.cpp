@@ -115,6 +115,13 @@ void bringMainWindowForward() {
     SetForegroundWindow(window);
 }
 
+// Disconnecting throws away what the later start has not read yet, so the
+// answer would be lost: the later start closes its end once it has it.
+void awaitHangUp(HANDLE pipe) {
+    unsigned char ignored;
+    readPipeWithin(pipe, &ignored, 1, messageWaitMs);
+}
+
 void serveClient(JNIEnv* env, HANDLE pipe) {
     size_t bodyLength = 0;
     HeldMemory<unsigned char> body(readMessage(pipe, &bodyLength));
@@ -128,7 +135,7 @@ void serveClient(JNIEnv* env, HANDLE pipe) {
     bool called = callSecondStartMethod(env, methodClass, methodName, body.get(), count);
     if (called) bringMainWindowForward();
     unsigned char answer = called ? handOverAccepted : handOverRefused;
-    writePipeWithin(pipe, &answer, 1, messageWaitMs);
+    if (writePipeWithin(pipe, &answer, 1, messageWaitMs)) awaitHangUp(pipe);
 }
 
 // Serves one client at a time; the next pipe instance is made before the
@@ -151,6 +158,9 @@ DWORD WINAPI listen(void*) {
     }
     if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
     if (!stopping()) noteDiagnosticLine("second start: no more pipe instances, hand-overs end\n");
+    // A thread the VM knows must leave it before it ends, or the VM keeps it
+    // among its threads for the rest of its life.
+    listenerVm->DetachCurrentThread();
     return 0;
 }
 

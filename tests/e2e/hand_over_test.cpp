@@ -158,7 +158,11 @@ TEST(HandOver, ALaterStartHandsOverItsDirectoryAndArgumentsAndEndsWithoutABox) {
     WideProcess quit(e2e::fixturePath("hand_over"), "quit", directory);
     EXPECT_EQ(quit.exitCode(), 0u);
     EXPECT_EQ(first.exitCode(), 0u);
-    EXPECT_NE(first.trace().find("destroy-end"), std::string::npos) << first.trace();
+    trace = first.trace();
+    size_t detached = trace.find("detach name=Kestrel second-start thread");
+    ASSERT_NE(detached, std::string::npos) << trace;
+    EXPECT_LT(detached, trace.find("destroy-begin")) << trace;
+    EXPECT_NE(trace.find("destroy-end"), std::string::npos) << trace;
 }
 
 // An application wrapped with unicode = true, in a folder whose name the
@@ -291,6 +295,34 @@ TEST(HandOver, DamagedMessagesAreDroppedAndCountedAndTheInstanceServesOn) {
                              "dropped a message (cut short), 5 so far"}) {
         EXPECT_NE(notes.find(line), std::string::npos) << line << "\nin:\n" << notes;
     }
+}
+
+// A later start busy elsewhere reads its answer only a moment after the
+// instance has sent it: the answer waits for it.
+TEST(HandOver, AnAnswerReadLateStillArrives) {
+    FirstInstance first("hand_over");
+    ASSERT_NE(first.window(), nullptr);
+    std::u16string directory = u"C:\\", argument = u"late";
+    const char16_t* texts[] = {directory.c_str(), argument.c_str()};
+    const uint32_t lengths[] = {static_cast<uint32_t>(directory.size()), static_cast<uint32_t>(argument.size())};
+    std::string message(writeHandOverMessage(texts, lengths, 2, nullptr), '\0');
+    writeHandOverMessage(texts, lengths, 2, reinterpret_cast<unsigned char*>(&message[0]));
+    std::string pipe = pipeNameOf("HandOver");
+    HANDLE client = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 50 && client == INVALID_HANDLE_VALUE; ++tries) {
+        client = CreateFileA(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (client == INVALID_HANDLE_VALUE) WaitNamedPipeA(pipe.c_str(), 200);
+    }
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << pipe << " error " << GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(client, message.data(), static_cast<DWORD>(message.size()), &written, nullptr));
+    ASSERT_EQ(first.waitForCalls(1).size(), 1u) << first.trace();
+    Sleep(500);
+    char answer = 0;
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(client, &answer, 1, &read, nullptr)) << "error " << GetLastError();
+    EXPECT_EQ(answer, static_cast<char>(handOverAccepted));
+    CloseHandle(client);
 }
 
 // Someone else's program that took the pipe's name first receives nothing: a
