@@ -248,15 +248,22 @@ std::string pipeNameOf(const std::string& mainClass) {
     return name;
 }
 
-// Sends bytes on a connection of its own and keeps it until the instance
-// lets it go (a pipe's unread bytes may be lost once its client has closed).
-void sendRaw(const std::string& pipe, const std::string& bytes) {
+// A connection of a client of its own, once a pipe instance is free.
+HANDLE connectRaw(const std::string& pipe) {
     HANDLE client = INVALID_HANDLE_VALUE;
     for (int tries = 0; tries < 50 && client == INVALID_HANDLE_VALUE; ++tries) {
         client = CreateFileA(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (client == INVALID_HANDLE_VALUE) WaitNamedPipeA(pipe.c_str(), 200);
     }
-    ASSERT_NE(client, INVALID_HANDLE_VALUE) << pipe << " error " << GetLastError();
+    EXPECT_NE(client, INVALID_HANDLE_VALUE) << pipe << " error " << GetLastError();
+    return client;
+}
+
+// Sends bytes on a connection of its own and keeps it until the instance
+// lets it go (a pipe's unread bytes may be lost once its client has closed).
+void sendRaw(const std::string& pipe, const std::string& bytes) {
+    HANDLE client = connectRaw(pipe);
+    if (client == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     if (!bytes.empty()) WriteFile(client, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     char answer;
@@ -307,13 +314,8 @@ TEST(HandOver, AnAnswerReadLateStillArrives) {
     const uint32_t lengths[] = {static_cast<uint32_t>(directory.size()), static_cast<uint32_t>(argument.size())};
     std::string message(writeHandOverMessage(texts, lengths, 2, nullptr), '\0');
     writeHandOverMessage(texts, lengths, 2, reinterpret_cast<unsigned char*>(&message[0]));
-    std::string pipe = pipeNameOf("HandOver");
-    HANDLE client = INVALID_HANDLE_VALUE;
-    for (int tries = 0; tries < 50 && client == INVALID_HANDLE_VALUE; ++tries) {
-        client = CreateFileA(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (client == INVALID_HANDLE_VALUE) WaitNamedPipeA(pipe.c_str(), 200);
-    }
-    ASSERT_NE(client, INVALID_HANDLE_VALUE) << pipe << " error " << GetLastError();
+    HANDLE client = connectRaw(pipeNameOf("HandOver"));
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(client, message.data(), static_cast<DWORD>(message.size()), &written, nullptr));
     ASSERT_EQ(first.waitForCalls(1).size(), 1u) << first.trace();
