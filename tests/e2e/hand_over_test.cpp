@@ -16,6 +16,7 @@
 #include "handover/pipe_security_win.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/probe/window_probe.h"
+#include "util/handle_win.h"
 
 namespace {
 
@@ -314,17 +315,16 @@ TEST(HandOver, AnAnswerReadLateStillArrives) {
     const uint32_t lengths[] = {static_cast<uint32_t>(directory.size()), static_cast<uint32_t>(argument.size())};
     std::string message(writeHandOverMessage(texts, lengths, 2, nullptr), '\0');
     writeHandOverMessage(texts, lengths, 2, reinterpret_cast<unsigned char*>(&message[0]));
-    HANDLE client = connectRaw(pipeNameOf("HandOver"));
-    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    HeldFile client(connectRaw(pipeNameOf("HandOver")));
+    ASSERT_TRUE(client.held());
     DWORD written = 0;
-    EXPECT_TRUE(WriteFile(client, message.data(), static_cast<DWORD>(message.size()), &written, nullptr));
+    EXPECT_TRUE(WriteFile(client.get(), message.data(), static_cast<DWORD>(message.size()), &written, nullptr));
     ASSERT_EQ(first.waitForCalls(1).size(), 1u) << first.trace();
     Sleep(500);
     char answer = 0;
     DWORD read = 0;
-    EXPECT_TRUE(ReadFile(client, &answer, 1, &read, nullptr)) << "error " << GetLastError();
+    EXPECT_TRUE(ReadFile(client.get(), &answer, 1, &read, nullptr)) << "error " << GetLastError();
     EXPECT_EQ(answer, static_cast<char>(handOverAccepted));
-    CloseHandle(client);
 }
 
 // Someone else's program that took the pipe's name first receives nothing: a
