@@ -59,38 +59,76 @@ bool readAll(HANDLE pipe, unsigned char* buffer, DWORD size) {
     return true;
 }
 
-// The bare server: reads a message, "calls the method" (writes the file) and answers.
-DWORD WINAPI bareServer(void*) {
-    for (;;) {
-        HANDLE pipe = CreateNamedPipeA(barePipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
-                                       4096, 4096, 0, nullptr);
-        if (pipe == INVALID_HANDLE_VALUE) return 1;
-        if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
-            unsigned char header[handOverHeaderBytes];
-            size_t bodyLength = 0;
-            std::vector<unsigned char> body;
-            if (readAll(pipe, header, sizeof header) &&
-                readHandOverHeader(header, sizeof header, &bodyLength) == HandOverFault::none) {
-                body.resize(bodyLength);
-                uint32_t count = 0;
-                if (readAll(pipe, body.data(), static_cast<DWORD>(bodyLength)) &&
-                    checkHandOverBody(body.data(), body.size(), &count) == HandOverFault::none) {
-                    HANDLE file = CreateFileA(KESTREL_BENCH_CALLED, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-                    CloseHandle(file);
-                    unsigned char answer = handOverAccepted;
-                    DWORD moved = 0;
-                    WriteFile(pipe, &answer, 1, &moved, nullptr);
-                }
-            }
-        }
-        DisconnectNamedPipe(pipe);
-        CloseHandle(pipe);
-    }
+HANDLE newBarePipe() {
+    return CreateNamedPipeA(barePipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 4096,
+                            4096, 0, nullptr);
 }
 
-// Starts commandLine and times its creation to the file's appearance; -1
-// when it fails or does not end with 0.
-double runOnce(std::string commandLine) {
+// Reads one message, "calls the method" (writes the file) and answers.
+void serveBareClient(HANDLE pipe) {
+    unsigned char header[handOverHeaderBytes];
+    size_t bodyLength = 0;
+    if (!readAll(pipe, header, sizeof header) ||
+        readHandOverHeader(header, sizeof header, &bodyLength) != HandOverFault::none) {
+        return;
+    }
+    std::vector<unsigned char> body(bodyLength);
+    uint32_t count = 0;
+    if (!readAll(pipe, body.data(), static_cast<DWORD>(bodyLength)) ||
+        checkHandOverBody(body.data(), body.size(), &count) != HandOverFault::none) {
+        return;
+    }
+    HANDLE file = CreateFileA(KESTREL_BENCH_CALLED, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(file);
+    unsigned char answer = handOverAccepted;
+    DWORD moved = 0;
+    WriteFile(pipe, &answer, 1, &moved, nullptr);
+}
+
+// The bare server. The next instance is made as soon as a client connects, so
+// a client started right after the last one ended always finds one waiting.
+DWORD WINAPI bareServer(void*) {
+    HANDLE pipe = newBarePipe();
+    while (pipe != INVALID_HANDLE_VALUE) {
+        bool connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+        HANDLE next = newBarePipe();
+        if (connected) serveBareClient(pipe);
+        DisconnectNamedPipe(pipe);
+        CloseHandle(pipe);
+        pipe = next;
+    }
+    return 1;
+}
+
+// What one timed start gave: the milliseconds from its creation to the file's
+// appearance, or why it failed.
+struct Run {
+    double ms = -1;
+    std::string failure;
+};
+
+BOOL CALLBACK findBoxText(HWND window, LPARAM parameter) {
+    auto* found = reinterpret_cast<std::pair<DWORD, std::string>*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != found->first || !IsWindowVisible(window)) return TRUE;
+    char text[512] = "";
+    if (GetDlgItemTextA(window, 0xFFFF, text, sizeof text) == 0) GetWindowTextA(window, text, sizeof text);
+    found->second = text;
+    return FALSE;
+}
+
+// The text of a box the process shows, so a failed start says what it told
+// the user; empty when it shows none.
+std::string shownBox(DWORD processId) {
+    std::pair<DWORD, std::string> found{processId, ""};
+    EnumWindows(findBoxText, reinterpret_cast<LPARAM>(&found));
+    return found.second;
+}
+
+// Starts commandLine and times its creation to the file's appearance; the
+// start must end with 0 and the file must be there.
+Run runOnce(std::string commandLine) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -99,7 +137,7 @@ double runOnce(std::string commandLine) {
     DeleteFileA(KESTREL_BENCH_CALLED);
     QueryPerformanceCounter(&begin);
     if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        return -1;
+        return {-1, "could not be started (error " + std::to_string(GetLastError()) + ")"};
     }
     // Bounded: a start that shows a box instead never ends by itself.
     DWORD started = GetTickCount();
@@ -108,13 +146,21 @@ double runOnce(std::string commandLine) {
         Sleep(0);
     }
     QueryPerformanceCounter(&end);
-    if (WaitForSingleObject(info.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
+    bool ended = WaitForSingleObject(info.hProcess, 15000) == WAIT_OBJECT_0;
+    std::string box = ended ? "" : shownBox(info.dwProcessId);
+    if (!ended) TerminateProcess(info.hProcess, 1);
     DWORD code = 1;
     GetExitCodeProcess(info.hProcess, &code);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    if (code != 0 || GetFileAttributesA(KESTREL_BENCH_CALLED) == INVALID_FILE_ATTRIBUTES) return -1;
-    return 1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
+    bool called = GetFileAttributesA(KESTREL_BENCH_CALLED) != INVALID_FILE_ATTRIBUTES;
+    std::string method = called ? "the method was called" : "the method was not called";
+    if (!ended) {
+        return {-1, "did not end within 15 s, " + method + (box.empty() ? "" : ", showing \"" + box + "\"")};
+    }
+    if (code != 0) return {-1, "ended with exit code " + std::to_string(code) + ", " + method};
+    if (!called) return {-1, "ended with 0, but " + method};
+    return {1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart), ""};
 }
 
 } // namespace
@@ -153,26 +199,29 @@ int main(int argc, char** argv) {
         fprintf(stderr, "the running instance does not listen\n");
         return 1;
     }
-    // Warms the file cache.
-    double warm = -1;
-    for (int tries = 0; tries < 20 && warm < 0; ++tries) warm = runOnce(later);
+    // Warms the file cache; a failed warm-up start is tried again.
+    std::string failure;
+    Run warm;
+    for (int tries = 0; tries < 20 && warm.ms < 0; ++tries) {
+        warm = runOnce(later);
+        if (warm.ms < 0) fprintf(stderr, "warm-up start %d: the later start %s\n", tries + 1, warm.failure.c_str());
+    }
+    if (warm.ms < 0) failure = "every warm-up start failed";
     runOnce(bare);
     std::vector<double> kestrel, pair;
-    for (int i = 0; i < runs && warm >= 0; ++i) {
-        double a = runOnce(bare);
-        double b = runOnce(later);
-        if (a < 0 || b < 0) {
-            warm = -1;
-            break;
-        }
-        pair.push_back(a);
-        kestrel.push_back(b);
+    for (int i = 0; i < runs && failure.empty(); ++i) {
+        Run a = runOnce(bare);
+        Run b = a.ms < 0 ? a : runOnce(later);
+        if (a.ms < 0) failure = "run " + std::to_string(i + 1) + ": the bare client " + a.failure;
+        else if (b.ms < 0) failure = "run " + std::to_string(i + 1) + ": the later start " + b.failure;
+        pair.push_back(a.ms);
+        kestrel.push_back(b.ms);
     }
     TerminateProcess(first.hProcess, 0);
     CloseHandle(first.hThread);
     CloseHandle(first.hProcess);
-    if (warm < 0) {
-        fprintf(stderr, "a hand-over failed\n");
+    if (!failure.empty()) {
+        fprintf(stderr, "a hand-over failed: %s\n", failure.c_str());
         return 1;
     }
     printf("hand-over, later start's creation to the method, median of %d: Kestrel %.1f ms; bare %.1f ms, "

@@ -140,16 +140,11 @@ std::vector<std::string> MessageCatcher::texts() {
 }
 
 void MessageCatcher::run() {
+    std::vector<HWND> pressed;
     while (!stop_) {
-        for (const probe::WindowInfo& window : probe::topWindows(GetCurrentProcessId())) {
-            if (window.className != "#32770") continue;
-            std::string text = probe::messageBoxText(window.handle);
-            {
-                std::lock_guard<std::mutex> guard(lock_);
-                texts_.push_back(text);
-            }
-            probe::pressButton(window.handle, IDOK);
-            eventually([&] { return !IsWindow(window.handle); }, 5000);
+        for (std::string& text : probe::closeNewDialogs(GetCurrentProcessId(), pressed)) {
+            std::lock_guard<std::mutex> guard(lock_);
+            texts_.push_back(text);
         }
         Sleep(10);
     }
@@ -215,18 +210,14 @@ bool holdFileInHelper(ChildProcess* helper, const std::string& path) {
 
 std::vector<std::string> pressBoxesUntilAllEnd(const std::vector<ChildProcess*>& processes, DWORD timeoutMs) {
     std::vector<std::string> texts;
+    std::vector<HWND> pressed;
     DWORD start = GetTickCount();
     for (;;) {
         bool anyRunning = false;
         for (ChildProcess* process : processes) {
             if (!process->running()) continue;
             anyRunning = true;
-            for (const probe::WindowInfo& window : probe::topWindows(process->id())) {
-                if (window.className != "#32770") continue;
-                texts.push_back(probe::messageBoxText(window.handle));
-                probe::pressButton(window.handle, IDOK);
-                eventually([&] { return !IsWindow(window.handle); }, 5000);
-            }
+            for (std::string& text : probe::closeNewDialogs(process->id(), pressed)) texts.push_back(text);
         }
         if (!anyRunning || GetTickCount() - start > timeoutMs) return texts;
         Sleep(20);

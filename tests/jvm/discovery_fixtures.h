@@ -19,7 +19,7 @@ namespace fixtures {
 // Runs action on a second thread and returns the texts of the message boxes
 // it shows in this process, each read and pressed in turn. Waits at most
 // timeoutMs for a box while the action runs; a box that comes later is
-// pressed unread so that nothing hangs.
+// pressed uncounted so that nothing hangs.
 inline std::vector<std::string> captureBoxes(const std::function<void()>& action, DWORD timeoutMs = 10000) {
     std::vector<std::string> texts;
     std::atomic<bool> done{false};
@@ -27,22 +27,16 @@ inline std::vector<std::string> captureBoxes(const std::function<void()>& action
         action();
         done = true;
     });
-    auto pressShown = [&](bool read) {
-        std::vector<probe::WindowInfo> windows = probe::topWindows(GetCurrentProcessId());
-        for (const probe::WindowInfo& window : windows) {
-            if (read) texts.push_back(probe::messageBoxText(window.handle));
-            probe::pressButton(window.handle, IDOK);
-            for (int wait = 0; wait < 250 && IsWindow(window.handle); ++wait) Sleep(20);
-        }
-        return !windows.empty();
-    };
+    std::vector<HWND> pressed;
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs;) {
-        if (pressShown(true)) start = GetTickCount();
+        std::vector<std::string> shown = probe::closeNewDialogs(GetCurrentProcessId(), pressed);
+        texts.insert(texts.end(), shown.begin(), shown.end());
+        if (!shown.empty()) start = GetTickCount();
         else if (done) break;
         else Sleep(20);
     }
     while (!done) {
-        pressShown(false);
+        probe::closeNewDialogs(GetCurrentProcessId(), pressed);
         Sleep(20);
     }
     worker.join();

@@ -1,5 +1,6 @@
 #include "window_probe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -106,6 +107,20 @@ bool waitUntilGone(HWND window, DWORD timeoutMs) {
         Sleep(10);
     }
     return true;
+}
+
+std::vector<std::string> closeNewDialogs(DWORD processId, std::vector<HWND>& pressed) {
+    constexpr DWORD goneTimeoutMs = 10000;
+    std::vector<std::string> texts;
+    for (const WindowInfo& window : topWindows(processId)) {
+        if (window.className != "#32770") continue;
+        if (std::find(pressed.begin(), pressed.end(), window.handle) != pressed.end()) continue;
+        pressed.push_back(window.handle);
+        texts.push_back(messageBoxText(window.handle));
+        pressButton(window.handle, IDOK);
+        waitUntilGone(window.handle, goneTimeoutMs);
+    }
+    return texts;
 }
 
 bool isControlVisible(HWND dialog, int controlId) {

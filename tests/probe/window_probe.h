@@ -49,6 +49,13 @@ void pressCloseBox(HWND window);
 // Waits up to timeoutMs until window no longer exists or is hidden.
 bool waitUntilGone(HWND window, DWORD timeoutMs);
 
+// Closes the dialogs (message boxes, dialog 101) that processId shows: reads
+// each one's text, presses OK and waits for it to go. A slow process (an emulated one takes a while to
+// take a press) may still show a pressed dialog while it goes away: `pressed`
+// remembers every handle, so no dialog is read or counted twice. Returns the
+// texts of the dialogs closed by this call.
+std::vector<std::string> closeNewDialogs(DWORD processId, std::vector<HWND>& pressed);
+
 // True when the control exists and is visible.
 bool isControlVisible(HWND dialog, int controlId);
 

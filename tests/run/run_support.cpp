@@ -91,13 +91,11 @@ Launch launchClosingBoxes(const std::string& program, const std::string& argumen
     {
         e2e::Process launcher(program, arguments, directory.c_str());
         DWORD processId = launcher.started() ? GetProcessId(launcher.handle()) : 0;
+        std::vector<HWND> pressed;
         DWORD start = GetTickCount();
         while (processId != 0 && WaitForSingleObject(launcher.handle(), 20) == WAIT_TIMEOUT &&
                GetTickCount() - start < e2e::exitTimeoutMs) {
-            for (const probe::WindowInfo& window : probe::topWindows(processId)) {
-                result.boxes.push_back(probe::messageBoxText(window.handle));
-                probe::pressButton(window.handle, IDOK);
-            }
+            for (std::string& text : probe::closeNewDialogs(processId, pressed)) result.boxes.push_back(text);
         }
         result.exitCode = launcher.exitCode();
     }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cmath>
+
 #include "runtime/runtime_progress_win.h"
 #include "tests/probe/window_probe.h"
 #include "ui/splash.h"
@@ -31,21 +33,33 @@ void pumpFor(DWORD milliseconds) {
     while (GetTickCount() - start < milliseconds) Sleep(20);
 }
 
+// Waits up to 10 s for what the window's thread should bring about: a loaded
+// or emulated machine takes a while to show and paint it.
+template <typename Condition>
+bool becomes(Condition condition) {
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > 10000) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+bool barNear(HWND window, double share) {
+    return std::fabs(barShare(window) - share) < 0.05;
+}
+
 TEST(ProgressWindow, ComesAfterHalfASecondWithTheNameAndAGrowingBar) {
     startRuntimeProgress(1000);
     pumpFor(200);
     EXPECT_EQ(progressWindow(), nullptr) << "a short unpacking shows nothing";
     noteRuntimeProgress(250);
-    pumpFor(900);
+    ASSERT_TRUE(becomes([] { return progressWindow() != nullptr; }));
     HWND window = progressWindow();
-    ASSERT_NE(window, nullptr);
     EXPECT_EQ(probe::windowText(window), "kestrel_runtime_tests");
-    double quarter = barShare(window);
+    EXPECT_TRUE(becomes([&] { return barNear(window, 0.25); })) << barShare(window);
     noteRuntimeProgress(500);
-    pumpFor(300);
-    double threeQuarters = barShare(window);
-    EXPECT_NEAR(quarter, 0.25, 0.05);
-    EXPECT_NEAR(threeQuarters, 0.75, 0.05);
+    EXPECT_TRUE(becomes([&] { return barNear(window, 0.75); })) << barShare(window);
     endRuntimeProgress();
     EXPECT_EQ(progressWindow(), nullptr);
 }

@@ -208,11 +208,9 @@ TEST_F(OutputPipeTest, FinishingAfterTheReaderEndedClosesThePipe) {
 // closed as it appears.
 std::vector<std::string> boxesUntilEnd(HANDLE thread) {
     std::vector<std::string> boxes;
+    std::vector<HWND> pressed;
     while (WaitForSingleObject(thread, 20) == WAIT_TIMEOUT) {
-        for (const probe::WindowInfo& window : probe::topWindows(GetCurrentProcessId())) {
-            boxes.push_back(probe::messageBoxText(window.handle));
-            probe::pressButton(window.handle, IDOK);
-        }
+        for (std::string& text : probe::closeNewDialogs(GetCurrentProcessId(), pressed)) boxes.push_back(text);
     }
     return boxes;
 }
