@@ -15,12 +15,12 @@ release=build/release
 
 # kestrel-wrap for Linux: optimised, no sanitizers, linked statically so that
 # any Linux x86_64 machine runs it.
-cmake -S . -B $release/native -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_SANITIZE=OFF \
+cmake -S . -B $release/native -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_SANITIZE=OFF -DKESTREL_WERROR=ON \
       -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
 cmake --build $release/native -j"$jobs" --target kestrel-wrap >/dev/null
 for arch in i686 x86_64; do
   cmake -S . -B $release/$arch -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$arch-w64-mingw32.cmake \
-        -DCMAKE_BUILD_TYPE=MinSizeRel -DKESTREL_TESTS=OFF >/dev/null
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DKESTREL_TESTS=OFF -DKESTREL_WERROR=ON >/dev/null
   cmake --build $release/$arch -j"$jobs" --target kestrel >/dev/null
 done
 cmake --build $release/x86_64 -j"$jobs" --target kestrel-wrap >/dev/null
