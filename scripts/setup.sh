@@ -16,6 +16,7 @@ packages=(
   gnuplot-nox
   maven maven-debian-helper libmaven-plugin-tools-java libmaven-install-plugin-java libmaven-invoker-plugin-java
   libcommons-io-java
+  g++-aarch64-linux-gnu zlib1g-dev:arm64 qemu-user
 )
 
 missing=()
@@ -24,6 +25,7 @@ for package in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   dpkg --add-architecture i386
+  dpkg --add-architecture arm64
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -39,6 +39,24 @@ else
 fi
 grep -q 'Skipped: 0' "$log" || fail "an integration test skipped itself (the Wine one needs the rig)"
 
+# The plugin carries the release's binaries as they are.
+jar=$PWD/tools/maven-plugin/target/kestrel-maven-plugin-$version.jar
+unpacked=$(mktemp -d)
+(cd "$unpacked" && jar -xf "$jar" org/kestrel/maven/tools)
+before=$failures
+while read -r platform file carried; do
+  cmp -s "$unpacked/org/kestrel/maven/tools/$carried" "dist/kestrel-$version-$platform/$file" ||
+    fail "the plugin does not carry $platform's $file as $carried"
+done <<'LIST'
+linux-x86_64 kestrel-wrap linux-x86_64/kestrel-wrap
+linux-aarch64 kestrel-wrap linux-aarch64/kestrel-wrap
+windows-x86_64 kestrel-wrap.exe windows-x86_64/kestrel-wrap.exe
+linux-x86_64 kestrel-x86_64.exe kestrel-x86_64.exe
+linux-x86_64 kestrel-i686.exe kestrel-i686.exe
+LIST
+rm -rf "$unpacked"
+[ "$failures" -eq "$before" ] && pass "the plugin carries the release's kestrel-wrap builds and launchers"
+
 # Every kestrel-wrap key but jar (the project's JARs) is a parameter, camel-cased.
 descriptor=tools/maven-plugin/target/classes/META-INF/maven/plugin.xml
 tool=dist/kestrel-$version-linux-x86_64/kestrel-wrap
