@@ -512,7 +512,8 @@ public class WrapMojo extends AbstractMojo {
     }
 
     private boolean descriptionSets(String key) throws IOException {
-        if (descriptionFile == null) {
+        // kestrel-wrap itself reports a file it can't read.
+        if (descriptionFile == null || !descriptionFile.isFile()) {
             return false;
         }
         for (String line : Files.readAllLines(descriptionFile.toPath(), StandardCharsets.UTF_8)) {
