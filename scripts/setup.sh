@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on Debian 12 (as root).
+# Installs everything the build and the tests need on Debian 12 (as root),
+# the Maven plugin's offline build from Debian's Maven packages included.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,9 @@ packages=(
   zlib1g-dev libz-mingw-w64-dev
   openssl osslsigncode
   gnuplot-nox
+  maven maven-debian-helper libmaven-plugin-tools-java libmaven-install-plugin-java libmaven-invoker-plugin-java
+  libcommons-io-java
+  g++-aarch64-linux-gnu zlib1g-dev:arm64 qemu-user
 )
 
 missing=()
@@ -21,6 +25,7 @@ for package in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   dpkg --add-architecture i386
+  dpkg --add-architecture arm64
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with its tests and runs them all:
 # natively under the sanitizers, then under Wine for i686 and x86_64, then
-# the release archives as a user unpacks and uses them. Ends
+# the release archives as a user unpacks and uses them, and the Maven plugin
+# built from them with its integration tests. Ends
 # with a summary: tests skipped because this machine cannot run them, and
 # tests that passed only on their second try.
 set -euo pipefail
@@ -89,6 +90,12 @@ echo "== tests: the release archives"
 if ! bash scripts/package.sh || ! bash tests/package/package_test.sh "$rig" "$PWD/build/x86_64/tests/standin-jvm/jvm.dll"; then
     status=1
     summary+=("release archives: FAILED")
+fi
+
+echo "== tests: the Maven plugin"
+if ! bash tests/maven/maven_test.sh "$rig" "$PWD/build/x86_64/tests/standin-jvm/jvm.dll"; then
+    status=1
+    summary+=("Maven plugin: FAILED")
 fi
 
 echo

@@ -48,7 +48,10 @@ HandOverFault decode(const std::vector<unsigned char>& bytes, std::vector<std::u
     return HandOverFault::none;
 }
 
+// The bound also tells GCC's optimiser that the copy it writes into is not
+// empty: without it, -Wstringop-overflow warns of a write into zero bytes.
 void putU32(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
+    ASSERT_LE(at + 4, bytes.size());
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 

@@ -5,7 +5,8 @@
 # paths given the Windows way), the two outputs compared byte for byte, and
 # the wrapped sample run on the test stand-in VM under Wine. Also: the
 # checksum lists hold, the Linux tool needs no library beyond the C and C++
-# runtimes, the Windows one imports only system DLLs.
+# runtimes, the Windows one imports only system DLLs. The Linux aarch64 tool,
+# run under qemu's user-mode emulation, writes the same bytes as the x86_64 one.
 #   tests/package/package_test.sh RIG_DIR STANDIN_JVM_DLL   (after scripts/package.sh)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -19,13 +20,16 @@ pass() { echo "ok   $*"; }
 
 linux=kestrel-$version-linux-x86_64
 windows=kestrel-$version-windows-x86_64
-mkdir -p "$work/linux" "$work/windows" "$work/app"
+aarch64=kestrel-$version-linux-aarch64
+mkdir -p "$work/linux" "$work/windows" "$work/aarch64" "$work/app"
 tar -xzf "dist/$linux.tar.gz" -C "$work/linux" || fail "cannot unpack $linux.tar.gz"
+tar -xzf "dist/$aarch64.tar.gz" -C "$work/aarch64" || fail "cannot unpack $aarch64.tar.gz"
 (cd "$work/windows" && cmake -E tar xf "$OLDPWD/dist/$windows.zip") || fail "cannot unpack $windows.zip"
 linuxDir=$work/linux/$linux
 windowsDir=$work/windows/$windows
+aarch64Dir=$work/aarch64/$aarch64
 
-for dir in "$linuxDir" "$windowsDir"; do
+for dir in "$linuxDir" "$windowsDir" "$aarch64Dir"; do
   (cd "$dir" && sha256sum --quiet -c SHA256SUMS) && pass "checksums of $(basename "$dir")" ||
     fail "checksums of $(basename "$dir")"
 done
@@ -57,6 +61,16 @@ eval "$(tests/rig/wine-rig.sh env "$rig" | sed 's/^/export /')"
   fail "the Windows kestrel-wrap failed under Wine"
 cmp "$work/out-linux/hello.exe" "$work/out-windows/hello.exe" && pass "both kestrel-wraps write the same bytes" ||
   fail "the two kestrel-wraps wrote different executables"
+
+# The aarch64 tool is static: qemu runs it without an aarch64 system.
+file -b "$aarch64Dir/kestrel-wrap" | grep -q 'ARM aarch64.*statically linked' &&
+  pass "the Linux aarch64 kestrel-wrap is statically linked" || fail "the Linux aarch64 kestrel-wrap is not static"
+mkdir -p "$work/out-aarch64"
+(cd "$work/app" && qemu-aarch64 "$aarch64Dir/kestrel-wrap" hello.ini --output "$work/out-aarch64/hello.exe" \
+   "${flags[@]}" --jvm-paths="$(windowsPath "$standin")") || fail "the Linux aarch64 kestrel-wrap failed under qemu"
+cmp "$work/out-linux/hello.exe" "$work/out-aarch64/hello.exe" &&
+  pass "the aarch64 kestrel-wrap, emulated, writes the same bytes as the x86_64 one" ||
+  fail "the aarch64 and the x86_64 kestrel-wrap wrote different executables"
 
 # The default architecture is x86_64, taken from beside the tool.
 (cd "$work/app" && "$linuxDir/kestrel-wrap" hello.ini --output "$work/out-linux/hello-i686.exe" --arch=i686 \

@@ -41,5 +41,16 @@ expect_error 2 "kestrel-wrap: --arch: give either an architecture or an input, n
 expect_error 1 "kestrel-wrap: --print-config: cannot read '$work/none.exe'" "$tool" --print-config "$work/none.exe"
 expect_error 1 "kestrel-wrap: $work/absent.ini: cannot read" "$tool" "$work/absent.ini"
 
+# The source date: the variable is read, the flag wins over it, and a value
+# that is no number of seconds is refused.
+expect_error 2 "kestrel-wrap: SOURCE_DATE_EPOCH: 'yesterday' is not a number of seconds since 1970-01-01 UTC" \
+    env SOURCE_DATE_EPOCH=yesterday "$tool" --main-class a.B --output "$work/app.exe"
+expect_error 2 "kestrel-wrap: --source-date-epoch: '-1' is not a number of seconds since 1970-01-01 UTC" \
+    "$tool" --source-date-epoch=-1 --main-class a.B --output "$work/app.exe"
+expect_error 1 "kestrel-wrap: --arch: cannot read '$work/bin/kestrel-x86_64.exe'" \
+    env SOURCE_DATE_EPOCH=yesterday "$work/bin/kestrel-wrap" --source-date-epoch 0 --main-class a.B --output "$work/app.exe"
+expect_error 1 "kestrel-wrap: --arch: cannot read '$work/bin/kestrel-x86_64.exe'" \
+    env SOURCE_DATE_EPOCH= "$work/bin/kestrel-wrap" --main-class a.B --output "$work/app.exe"
+
 [ "$failures" -eq 0 ] && echo "all command-line checks passed"
 exit "$failures"

@@ -208,6 +208,26 @@ TEST(VersionNumbers, UpToFourNumbersOfSixteenBits) {
     }
 }
 
+TEST(VersionNumbers, AProjectVersionGivesItsNumbers) {
+    struct Case { const char* text; bool ok; uint16_t number[4]; };
+    const Case cases[] = {
+        {"3", true, {3, 0, 0, 0}},                 {"1.2.0-SNAPSHOT", true, {1, 2, 0, 0}},
+        {"2.0-rc1", true, {2, 0, 0, 0}},           {"1.0.Final", true, {1, 0, 0, 0}},
+        {"1.0RC1", true, {1, 0, 0, 0}},            {"1.2.3.4+build.5", true, {1, 2, 3, 4}},
+        {"1.2.3.4.5-SNAPSHOT", false, {}},         {"1.0-", false, {}},
+        {"1.0.", false, {}},                       {"1.0 beta", false, {}},
+        {"SNAPSHOT", false, {}},                   {"70000.0-rc1", false, {}},
+        {"1.0.-x", false, {}},                     {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        uint16_t number[4];
+        EXPECT_EQ(parseProjectVersion(c.text, number), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_TRUE(std::equal(number, number + 4, c.number)) << c.text;
+        }
+    }
+}
+
 TEST(VersionResource, StringsReadBackInOrder) {
     VersionInfo info;
     parseVersionNumber("1.2.3.4", info.fileVersion);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -12,9 +13,11 @@
 #include "runtime/runtime_format.h"
 #include "runtime/runtime_inflate.h"
 #include "tests/wrap/pe_fixture.h"
+#include "tools/wrap/byte_order.h"
 #include "tools/wrap/file_io.h"
 #include "tools/wrap/pe_image.h"
 #include "tools/wrap/resource_builders.h"
+#include "tools/wrap/source_date.h"
 #include "tools/wrap/wrap_error.h"
 #include "tools/wrap/wrap_tool.h"
 
@@ -23,6 +26,7 @@ namespace {
 class WrapTool : public ::testing::Test {
 protected:
     std::string dir;
+    uint64_t fixedTime = 0;  // a FILETIME, as --source-date-epoch gives it
 
     void SetUp() override {
         char pattern[] = "/tmp/kestrel-wrap-test-XXXXXX";
@@ -71,6 +75,8 @@ protected:
         writeText("app.ini", descriptionText);
         Description description;
         if (!readDescriptionFile(path("app.ini"), &description)) return false;
+        description.fixedTime = fixedTime != 0;
+        description.fixedFiletime = fixedTime;
         bool firstJar = true;
         for (const auto& [key, value] : flags) {
             if (!applyFlag(key, value, firstJar, &description)) return false;
@@ -175,6 +181,69 @@ TEST_F(WrapTool, StoredTimeChangesWithTheContentAlone) {
     PeImage image;
     ASSERT_TRUE(parsePeImage(read("app.exe"), "app.exe", &image));
     EXPECT_EQ(storedTime(image), times[0]);
+}
+
+// With a source date every JAR is stored at that second whatever its own
+// time, so rebuilt JARs give the same bytes; a changed one still gets a
+// time of its own.
+TEST_F(WrapTool, ASourceDateReplacesEveryJarTime) {
+    uint64_t epoch = 0;
+    ASSERT_TRUE(parseSourceDateEpoch("1234567890", "--source-date-epoch", &epoch));
+    const uint64_t second = 116444736000000000ull + 1234567890ull * 10000000;
+    EXPECT_EQ(epoch, second);
+    fixedTime = epoch;
+    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\njar = b.jar\n")) << wrapErrorText();
+    std::vector<unsigned char> first = read("app.exe");
+    PeImage image;
+    ASSERT_TRUE(parsePeImage(first, "app.exe", &image));
+    EXPECT_EQ(storedTime(image) / 10000000, second / 10000000);
+
+    setTime("a.jar", 1800000000, 5);
+    setTime("b.jar", 1500000000, 0);
+    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\njar = b.jar\n")) << wrapErrorText();
+    EXPECT_EQ(read("app.exe"), first) << "other file times, the same bytes";
+
+    writeFile("a.jar", std::vector<unsigned char>(300, 'c'));
+    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\njar = b.jar\n")) << wrapErrorText();
+    ASSERT_TRUE(parsePeImage(read("app.exe"), "app.exe", &image));
+    uint64_t changed = storedTime(image);
+    EXPECT_EQ(changed / 10000000, second / 10000000);
+    PeImage before;
+    ASSERT_TRUE(parsePeImage(first, "app.exe", &before));
+    EXPECT_NE(changed, storedTime(before)) << "a changed JAR of the same size gets another time";
+}
+
+TEST(SourceDate, OnlyWholeSecondsUpToTheYear9999) {
+    const std::pair<const char*, bool> cases[] = {
+        {"0", true}, {"1700000000", true}, {"253402300799", true}, {"253402300800", false}, {"", false},
+        {"-1", false}, {"1.5", false}, {" 1", false}, {"0x10", false}, {"99999999999999999999", false},
+    };
+    for (const auto& [text, ok] : cases) {
+        clearWrapError();
+        uint64_t filetime = 0;
+        EXPECT_EQ(parseSourceDateEpoch(text, "SOURCE_DATE_EPOCH", &filetime), ok) << text;
+        if (!ok) {
+            EXPECT_EQ(wrapErrorText(),
+                      "SOURCE_DATE_EPOCH: '" + std::string(text) + "' is not a number of seconds since 1970-01-01 UTC");
+        }
+    }
+}
+
+// A Maven project's version keeps its whole text in the version strings;
+// the fixed fields, which hold numbers only, get its numbers.
+TEST_F(WrapTool, AProjectVersionKeepsItsTextAndGivesItsNumbers) {
+    ASSERT_TRUE(wrap(std::string(basics) + "product-version = 1.2.0-SNAPSHOT\n")) << wrapErrorText();
+    PeImage image;
+    ASSERT_TRUE(parsePeImage(read("app.exe"), "app.exe", &image));
+    const Resource* version = findResource(image.resources, versionType, 1);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(readU32(&version->data[48]), 0x00010002u);  // file version, from the product version
+    EXPECT_EQ(readU32(&version->data[52]), 0x00000000u);
+    EXPECT_EQ(readU32(&version->data[56]), 0x00010002u);  // product version
+    std::map<std::string, std::string> strings;
+    for (const auto& [name, value] : versionStrings(version->data)) strings[name] = value;
+    EXPECT_EQ(strings["ProductVersion"], "1.2.0-SNAPSHOT");
+    EXPECT_EQ(strings["FileVersion"], "1.2.0-SNAPSHOT");
 }
 
 // Applications that share a main class get ids of their own, drawn from the
@@ -283,8 +352,9 @@ TEST_F(WrapTool, BadInputLeavesNoOutputAndNamesTheCause) {
         {"location out of range", basics, {{"extract-location", "7"}}, "--extract-location: 7 is out of range (0 to 2)"},
         {"priority out of range", std::string(basics) + "priority = -1\n", {},
          "DIR/app.ini:4: priority: -1 is out of range (0 to 5)"},
-        {"bad version", std::string(basics) + "product-version = 1.x\n", {},
-         "DIR/app.ini:4: product-version: '1.x' is not a version number (up to four numbers 0-65535, e.g. 1.2.0)"},
+        {"bad version", std::string(basics) + "product-version = 1.2.3.4.5\n", {},
+         "DIR/app.ini:4: product-version: '1.2.3.4.5' is not a version (up to four numbers 0-65535 and maybe a "
+         "qualifier, e.g. 1.2.0 or 1.2.0-SNAPSHOT)"},
         {"input not a PE image", basics, {{"input", path("notpe.exe")}},
          "--input: '" + path("notpe.exe") + "': not a Windows executable that can be wrapped (no MZ header)"},
         {"input not a launcher", basics, {{"input", path("foreign.exe")}},

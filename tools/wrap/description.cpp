@@ -69,7 +69,7 @@ const std::vector<KeyInfo> keys = {
     {"service-delayed-auto-start", 2000, K::boolean, 0, 0, "install an automatically started service as delayed"},
     {"service-switch", 1168, K::text, 0, 0, "switch with which the service manager starts the executable"},
     {"product-name", 0, K::versionText, 0, 0, "version resource: product name (default: the output's name)"},
-    {"product-version", 0, K::version, 0, 0, "version resource: product version, up to four numbers (default 1.0.0.0)"},
+    {"product-version", 0, K::version, 0, 0, "version resource: product version, up to four numbers and maybe a qualifier, as 1.2.0-SNAPSHOT (the numbers go to the fixed fields; default 1.0.0.0)"},
     {"file-version", 0, K::version, 0, 0, "version resource: file version (default: product-version)"},
     {"company", 0, K::versionText, 0, 0, "version resource: company name"},
     {"file-description", 0, K::versionText, 0, 0, "version resource: description (default: product-name)"},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ struct Description {
     std::vector<Setting> jars;
     std::string fileName;                   // of the description file, empty without one
     std::string baseDirectory;              // of the description file; paths in it are relative to it
+    // From --source-date-epoch or SOURCE_DATE_EPOCH: every JAR is stored with
+    // this time (a FILETIME) instead of its own, for reproducible output.
+    bool fixedTime = false;
+    uint64_t fixedFiletime = 0;
 };
 
 // Reads a description file: "key = value" lines, "#" or ";" comments.

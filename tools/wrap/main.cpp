@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -12,6 +13,7 @@
 #include "tools/wrap/bare_launcher.h"
 #include "tools/wrap/description.h"
 #include "tools/wrap/file_io.h"
+#include "tools/wrap/source_date.h"
 #include "tools/wrap/text_encoding.h"
 #include "tools/wrap/wrap_error.h"
 #include "tools/wrap/wrap_tool.h"
@@ -28,7 +30,10 @@ void printHelp() {
         "Every key of the description file is also a flag; flags win over the file.\n"
         "Paths in the file are relative to the file; --jar flags replace the file's jars.\n"
         "A configuration key that is not given keeps the input executable's value.\n"
-        "--stats prints the time taken and the peak memory after wrapping.\n\n"
+        "--stats prints the time taken and the peak memory after wrapping.\n"
+        "--source-date-epoch SECONDS (or the variable SOURCE_DATE_EPOCH) stores every JAR\n"
+        "with that time instead of its own, so that the same inputs give the same bytes;\n"
+        "the fraction of a second still changes with the JAR's content.\n\n"
         "Keys:\n");
     for (const KeyInfo& key : descriptionKeys()) {
         if (key.kind == KeyKind::message) {
@@ -73,6 +78,24 @@ bool readCommandLine(int argc, char** argv, std::string* descriptionPath, std::v
     return true;
 }
 
+const char* const sourceDateFlag = "source-date-epoch";
+
+// The flag wins over the variable; an empty variable counts as unset.
+bool readSourceDate(const std::vector<Flag>& flags, Description* description) {
+    const char* variable = std::getenv("SOURCE_DATE_EPOCH");
+    std::string text = variable != nullptr ? variable : "";
+    bool fromFlag = false;
+    for (const Flag& flag : flags) {
+        if (flag.key != sourceDateFlag) continue;
+        text = flag.value;
+        fromFlag = true;
+    }
+    if (!fromFlag && text.empty()) return true;
+    std::string source = fromFlag ? std::string("--") + sourceDateFlag : "SOURCE_DATE_EPOCH";
+    description->fixedTime = true;
+    return parseSourceDateEpoch(text, source, &description->fixedFiletime);
+}
+
 long peakMemoryKilobytes() {
 #ifdef _WIN32
     return -1;
@@ -90,8 +113,10 @@ int wrapCommand(int argc, char** argv) {
     Description description;
     if (!readCommandLine(argc, argv, &descriptionPath, &flags, &stats)) return 2;
     if (!descriptionPath.empty() && !readDescriptionFile(descriptionPath, &description)) return 1;
+    if (!readSourceDate(flags, &description)) return 2;
     bool firstJar = true;
     for (const Flag& flag : flags) {
+        if (flag.key == sourceDateFlag) continue;
         if (!applyFlag(flag.key, flag.value, firstJar, &description)) return 2;
         if (flag.key == "jar") firstJar = false;
     }

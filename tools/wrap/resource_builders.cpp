@@ -186,6 +186,17 @@ bool parseVersionNumber(const std::string& text, uint16_t number[4]) {
     }
 }
 
+bool parseProjectVersion(const std::string& text, uint16_t number[4]) {
+    size_t end = std::min(text.find_first_not_of("0123456789."), text.size());
+    if (end < text.size() && end > 0 && text[end - 1] == '.') --end;
+    std::string qualifier = text.substr(end);
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    bool plain = qualifier.empty() || letter(qualifier[0]) ||
+                 (qualifier.size() > 1 && std::string("-+_~").find(qualifier[0]) != std::string::npos) ||
+                 (qualifier.size() > 1 && qualifier[0] == '.' && letter(qualifier[1]));
+    return plain && parseVersionNumber(text.substr(0, end), number);
+}
+
 std::vector<unsigned char> buildVersionResource(const VersionInfo& info, uint16_t language) {
     VersionNode root;
     root.key = "VS_VERSION_INFO";

@@ -29,6 +29,11 @@ struct VersionInfo {
     std::vector<std::pair<std::string, std::string>> strings;
 };
 bool parseVersionNumber(const std::string& text, uint16_t number[4]);
+// A version as Maven projects write them (1.2.0-SNAPSHOT, 2.0-rc1, 1.0.Final,
+// 3): up to four numbers, then optionally a qualifier that starts with a
+// letter or with '-', '+', '_', '~' or '.' and a letter; number gets the
+// numbers, the text as a whole stays for the version strings.
+bool parseProjectVersion(const std::string& text, uint16_t number[4]);
 std::vector<unsigned char> buildVersionResource(const VersionInfo& info, uint16_t language);
 // The strings of a version resource (for reading one back).
 std::vector<std::pair<std::string, std::string>> versionStrings(const std::vector<unsigned char>& resource);

@@ -105,6 +105,7 @@ bool collectJars(const Description& description, bool unicode, std::vector<JarFi
             }
         }
         if (!statFile(jar.path, &jar.size, &jar.lastWriteTime, jar.source)) return false;
+        if (description.fixedTime) jar.lastWriteTime = description.fixedFiletime;
         if (jar.size > INT32_MAX) return wrapFail(jar.source + ": '" + jar.path + "' is larger than 2 GB");
         *archiveSize += archiveEntrySize(jar.entryName.c_str(), static_cast<int32_t>(jar.size));
         if (*archiveSize > INT32_MAX) return wrapFail(jar.source + ": the JAR files together exceed 2 GB");
@@ -238,9 +239,10 @@ bool checkValues(const Description& description) {
         std::string stored;
         if (setting != nullptr && !normalizeValue(key, *setting, &stored)) return false;
         uint16_t number[4];
-        if (setting != nullptr && key.kind == KeyKind::version && !parseVersionNumber(setting->value, number)) {
+        if (setting != nullptr && key.kind == KeyKind::version && !parseProjectVersion(setting->value, number)) {
             return wrapFail(describeOrigin(setting->origin) + ": '" + setting->value +
-                            "' is not a version number (up to four numbers 0-65535, e.g. 1.2.0)");
+                            "' is not a version (up to four numbers 0-65535 and maybe a qualifier, e.g. 1.2.0 or "
+                            "1.2.0-SNAPSHOT)");
         }
         std::u16string wide;
         if (setting != nullptr && !utf8ToUtf16(setting->value, &wide)) {
@@ -256,8 +258,8 @@ VersionInfo versionInfoOf(const Description& description) {
     std::string stem = outputStem(description);
     std::string productVersion = valueOr(description, "product-version", "1.0.0.0");
     std::string fileVersion = valueOr(description, "file-version", productVersion);
-    parseVersionNumber(productVersion, info.productVersion);
-    parseVersionNumber(fileVersion, info.fileVersion);
+    parseProjectVersion(productVersion, info.productVersion);
+    parseProjectVersion(fileVersion, info.fileVersion);
     std::string productName = productNameOf(description);
     info.strings = {
         {"CompanyName", valueOr(description, "company", "")},
