@@ -22,15 +22,22 @@ for _ in $(seq 200); do
 done
 [ -s "$out/area.txt" ] || { echo "dialog 101 did not appear"; exit 1; }
 read -r area dialog <"$out/area.txt"
-import -display "$DISPLAY" -window root "$out/screen.png"
+# Dark pixels of the message area: the painted text, and their bounding box.
+# A slow (emulated) process paints a while after its dialog shows: the screen
+# is taken again until the message is there and the same twice in a row.
+box="" previous=""
+for _ in $(seq 50); do
+    import -display "$DISPLAY" -window root "$out/screen.png"
+    convert "$out/screen.png" -crop "$area" +repage -colorspace gray -threshold 50% -negate "$out/message.png"
+    box=$(convert "$out/message.png" -format '%@' info: 2>/dev/null || true)
+    [ -n "$box" ] && [ "${box%%x*}" != 0 ] && [ "$box" = "$previous" ] && break
+    previous=$box
+    sleep 0.2
+done
+read -r textWidth textHeight textX textY <<<"$(echo "$box" | tr 'x+' '  ')"
 touch "$out/done"
 wait "$reporterPid" || { echo "the reporter failed: $?"; exit 1; }
-
-# Dark pixels of the message area: the painted text.
-convert "$out/screen.png" -crop "$area" +repage -colorspace gray -threshold 50% -negate "$out/message.png"
 read -r width height <<<"$(identify -format '%w %h' "$out/message.png")"
-# The bounding box of the painted text.
-read -r textWidth textHeight textX textY <<<"$(convert "$out/message.png" -format '%@' info: | tr 'x+' '  ')"
 echo "message area $area of dialog $dialog: text box ${textWidth}x$textHeight+$textX+$textY"
 # One line, vertically centred; a path too long for the area is shortened in
 # the middle, so the text reaches from the left edge nearly to the right one.
