@@ -13,7 +13,9 @@
 #include "jvm/java_version.h"
 #include "jvm/library_check.h"
 #include "jvm/library_path.h"
+#include "jvm/module_options.h"
 #include "jvm/runtime_discovery.h"
+#include "jvm/vm_exit.h"
 #include "jvm/vm_options.h"
 #include "jvm/vm_output.h"
 #include "jvm/vm_runtime_win.h"
@@ -68,6 +70,30 @@ bool loadJvmLibrary() {
     return true;
 }
 
+// The option array grown by one at its front; left as it was without memory.
+void prependOption(char* option, int* count, char*** options) {
+    char** grown = static_cast<char**>(malloc(static_cast<size_t>(*count + 1) * sizeof(char*)));
+    if (grown == nullptr) return;
+    grown[0] = option;
+    if (*count > 0) memcpy(grown + 1, *options, static_cast<size_t>(*count) * sizeof(char*));
+    *options = grown;
+    ++*count;
+}
+
+// The carried JARs of the module path leave the class path for an option of
+// their own; relative ones are taken from the executable's directory, the
+// current one at this point, as the class path's are.
+char* takeModulePathOption() {
+    char directory[MAX_PATH];
+    DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
+    if (length == 0 || length >= sizeof directory) directory[0] = '\0';
+    char* option = takeModulePath(launcherConfig.classPath, launcherConfig.modulePath, directory);
+    // The entries known to be files are counted from the end: with some
+    // taken out, the count no longer holds.
+    if (option != nullptr) launcherConfig.classPathExtractedFiles = 0;
+    return option;
+}
+
 JavaNeed javaNeed() {
     return JavaNeed{limitFeature(launcherConfig.requiredJavaVersionValue),
                     limitFeature(launcherConfig.maximumJavaVersionValue), launcherMachine == peMachineAmd64 ? 64 : 32};
@@ -75,7 +101,7 @@ JavaNeed javaNeed() {
 
 } // namespace
 
-bool createJavaVm(ProcessEndStep prepareProcessEnd) {
+bool createJavaVm(ProcessEndStep prepareProcessEnd, char* javaCommand) {
     processEndStep = prepareProcessEnd;
     if (!detectPlatform()) return false;
     prepareCapture(isWin9x);
@@ -96,11 +122,19 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
     // directory, where they were found; the VM is created in the working
     // directory, so it gets them in full.
     bool createdElsewhere = !launcherConfig.chdirBeforeVm;
+    bool modular = launcherConfig.mainModule[0] != '\0';
+    char* modulePath = modular ? takeModulePathOption() : nullptr;
     if (!buildClassPathOption(createdElsewhere)) return false;
 
     int optionCount = 0;
     char** options = nullptr;
     splitArguments(launcherConfig.jvmOptions, &optionCount, &options, false);
+    if (javaCommand != nullptr) prependOption(javaCommand, &optionCount, &options);
+    if (modular) {
+        char* mainModule = mainModuleOption(launcherConfig.mainModule);
+        if (mainModule != nullptr) prependOption(mainModule, &optionCount, &options);
+        if (modulePath != nullptr) prependOption(modulePath, &optionCount, &options);
+    }
     addClassDataSharingOptions(&optionCount, &options);
     int recordCount = 0;
     JavaVMOption* vmOptions = buildVmOptions(optionCount, options, reinterpret_cast<void*>(vmVfprintfHook),
@@ -164,6 +198,7 @@ void JNICALL vmAbortHook() {
 }
 
 void JNICALL vmExitHook(jint status) {
+    status = refusedMainExitStatus(status);
     if (quitHook != nullptr) UnhookWindowsHookEx(quitHook);
     // The VM has written an archive asked for at its exit before it calls this.
     finishClassDataSharing();

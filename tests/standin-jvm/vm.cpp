@@ -325,6 +325,14 @@ jint JNICALL detachCurrentThread(JavaVM*) {
     Thread* self = currentThread();
     if (!self) return JNI_OK;
     if (self->callDepth > 0) return JNI_ERR;
+    // As in HotSpot, an exception left pending goes to the uncaught-exception
+    // handler, here always the default one, which prints it to System.err.
+    if (self->pending) {
+        trace("uncaught %s", self->pending->type->name.c_str());
+        writeText(standardErr(), u"Exception in thread \"" + fromUtf8(self->name) + u"\" ");
+        printStackTrace(self->pending, standardErr());
+        self->pending = nullptr;
+    }
     trace("detach name=%s", self->name.c_str());
     detachThread(self);
     return JNI_OK;
