@@ -14,6 +14,7 @@
 #include "jvm/library_check.h"
 #include "jvm/library_path.h"
 #include "jvm/module_options.h"
+#include "jvm/process_output_win.h"
 #include "jvm/runtime_discovery.h"
 #include "jvm/vm_exit.h"
 #include "jvm/vm_options.h"
@@ -33,6 +34,8 @@ JavaVM* javaVm = nullptr;
 JNIEnv* jniEnv = nullptr;
 
 namespace {
+
+void keepVmDiagnostic(const char* text, int length);
 
 using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 CreateJavaVmFunction createVmEntry = nullptr;
@@ -117,6 +120,9 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd, char* javaCommand) {
     jvmLibraryPath = duplicateText(libraryPath);
     if (jvmLibraryPath == nullptr) return false;
     extendPath();
+    // Before the library: its C library takes the standard handles as it
+    // starts. A console the launcher shows keeps them.
+    if (!isWin9x && !launcherConfig.showConsole) catchProcessOutput(keepVmDiagnostic);
     if (!loadJvmLibrary()) return false;
     // Relative class path entries name files below the executable's
     // directory, where they were found; the VM is created in the working
@@ -192,6 +198,9 @@ jint JNICALL vmVfprintfHook(FILE* stream, const char* format, va_list arguments)
 }
 
 void JNICALL vmAbortHook() {
+    // What the VM wrote on the process's own output before it aborted (a boot
+    // layer's error) is the reason.
+    letProcessOutputCatchUp(1000);
     reportVmFailure("%s", "JVM has aborted due to an internal error.");
     processEndStep();
     abort();

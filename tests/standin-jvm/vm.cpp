@@ -383,6 +383,19 @@ jint createVm(JavaVM** vm, void** environment, JavaVMInitArgs* arguments) {
     bool slow = false;
     std::string creationMs = property("standin.creation.ms", &slow);
     if (slow) Sleep(strtoul(creationMs.c_str(), nullptr, 10));
+    // A boot layer that can't be made: as HotSpot, its error on the standard
+    // output handle (never through the hook), then the abort hook.
+    bool bootLayerFails = false;
+    std::string missingModule = property("standin.boot.layer.missing", &bootLayerFails);
+    if (bootLayerFails) {
+        std::string text = "Error occurred during initialization of boot layer\n"
+                           "java.lang.module.FindException: Module " + missingModule + " not found, required by app\n";
+        DWORD written = 0;
+        HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+            WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        abortVm();
+    }
     fixClassPath();
     bootClasses();
     outStream = newPrintStreamOnHandle(GetStdHandle(STD_OUTPUT_HANDLE));

@@ -246,7 +246,14 @@ TEST(VmLaunch, AbortWithCapturedOutputShowsTheVmsLinesAsDetails) {
     e2e::Box dialog = launcher.waitForBox("Error");
     ASSERT_NE(dialog.handle, nullptr);
     ASSERT_TRUE(probe::hasControl(dialog.handle, detailsEdit));
-    EXPECT_EQ(probe::controlText(dialog.handle, detailsEdit), "before the end\r\nAborting due to boom\r\n");
+    // The banner that the VM writes on the process's own standard output
+    // comes after its diagnostics.
+    std::string details = probe::controlText(dialog.handle, detailsEdit);
+    EXPECT_EQ(details.rfind("before the end\r\nAborting due to boom\r\n#\r\n"
+                            "# A fatal error has been detected by the Java Runtime Environment:\r\n", 0),
+              0u)
+        << details;
+    EXPECT_HAS(details, "#  boom\r\n#\r\n");
     probe::pressButton(dialog.handle, IDOK);
     EXPECT_EQ(launcher.exitCode(), 3u);
 }
@@ -331,6 +338,21 @@ TEST(VmLaunch, MainModuleGetsTheModulePathAndItsRootModule) {
     std::string classPathLine = text.substr(classPath, text.find('\n', classPath) - classPath);
     EXPECT_EQ(classPathLine.find("standin-sample"), std::string::npos) << classPathLine;
     EXPECT_HAS(text, "launcher-helper check-and-load-main mode=3 app/" + mainClass + "\n");
+}
+
+// The VM writes a boot layer's error on the process's own standard output,
+// which a GUI process lacks, then aborts: the reason is in the details.
+TEST(VmLaunch, BootLayerAbortShowsTheVmsReasonAsDetails) {
+    e2e::Process launcher(e2e::fixturePath("boot_layer"), "");
+    e2e::Box dialog = launcher.waitForBox("Error");
+    ASSERT_NE(dialog.handle, nullptr);
+    EXPECT_EQ(probe::controlText(dialog.handle, detailsMessageArea), "JVM has aborted due to an internal error.");
+    ASSERT_TRUE(probe::hasControl(dialog.handle, detailsEdit));
+    EXPECT_EQ(probe::controlText(dialog.handle, detailsEdit),
+              "Error occurred during initialization of boot layer\r\n"
+              "java.lang.module.FindException: Module lib not found, required by app\r\n");
+    probe::pressButton(dialog.handle, IDOK);
+    EXPECT_EQ(launcher.exitCode(), 3u);
 }
 
 // The visible console windows of a program: Wine's conhost draws them and

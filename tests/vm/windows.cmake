@@ -74,6 +74,9 @@ kestrel_fixture_launcher(vm modular Modular SCRIPT "property jdk.module.main" "p
   "module-path=absent.jar;STANDIN-SAMPLE.JAR"
   "class-path=Z:${modularClasses};Z:${CMAKE_BINARY_DIR}/tests/standin-jvm/standin-sample.jar"
   "stdout-mode=1" "stdout-file=${mainLog}")
+kestrel_fixture_launcher(vm boot_layer BootLayer
+  SETTINGS "jvm-options=-Dstandin.boot.layer.missing=lib"
+  "stderr-mode=2")
 kestrel_fixture_launcher(vm console Console SCRIPT "sleep 10000" SETTINGS "ini-file=vm-console.ini")
 # A launcher with the bare executable's search order and no explicit path: it
 # finds its runtime the way a user's machine offers it (tests/jvm).
