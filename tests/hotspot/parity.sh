@@ -11,6 +11,7 @@
 #             and the report of message 1792
 #   handled   as threw, but the application's handler prints instead of the
 #             default one
+#   warned    status 0 from both, java's WARNING lines also the launcher's
 #   exit:N    status N from both
 #   -         not a case on this runtime
 #   parity.sh JDK_HOME LAUNCH_PROGRAM WORKDIR GROUP
@@ -49,6 +50,7 @@ class in a package                   | app.Packaged        | x y | ok      | ok
 System.exit(3)                       | ExitStatus          | 3   | exit:3  | exit:3
 missing class                        | NoSuchClass         |     | refused | refused
 sun.java.command for jps and jcmd    | JavaCommand         | x y | ok      | ok
+System.loadLibrary, a restricted method | LoadLibrary      |     | ok      | warned
 '
 uncaught_table='
 uncaught exception, default handler  | Uncaught            |     | threw   | threw
@@ -78,7 +80,7 @@ check_case() {
     local javaFirst wantJava wantLaunch trace
     javaFirst=$(head -1 "$javaDir/err")
     case "$expected" in
-        ok) wantJava=0 wantLaunch=0 ;;
+        ok|warned) wantJava=0 wantLaunch=0 ;;
         exit:*) wantJava=${expected#exit:} wantLaunch=${expected#exit:} ;;
         boot-layer) wantJava=1 wantLaunch=134 ;;
         *) wantJava=1 wantLaunch=255 ;;
@@ -99,6 +101,13 @@ check_case() {
             else
                 [ -z "$trace" ] || fail "$name: java printed a trace though a handler was set"
             fi ;;
+        warned)
+            # The runtime's warning lines on standard error, the same for both.
+            grep -q '^WARNING:' "$javaDir/err" || fail "$name: java gave no warning"
+            grep '^WARNING:' "$javaDir/err" | while IFS= read -r warning; do
+                grep -qxF -- "$warning" "$launchDir/err" || echo "$warning"
+            done >"$launchDir/missing-warnings"
+            [ -s "$launchDir/missing-warnings" ] && fail "$name: warnings missing: $(cat "$launchDir/missing-warnings")" ;;
         boot-layer)
             # The VM prints its reason on the process's standard output (the
             # same lines for both, compared above), then aborts.
