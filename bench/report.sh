@@ -190,13 +190,13 @@ if run main-lookup bash bench/main_lookup_bench.sh 10; then
     case "$line" in
       *"start to the end of main"*)
         row "start-up to main, ${line%%:*}: static lookup (before) / runtime's protocol (after)" \
-            "$(sed -E 's/.*\(before\): ([0-9]+ ms), .*\(after\): ([0-9]+ ms)/\1 \/ \2/' <<<"$line")" "none set" ;;
+            "$(sed -E 's/.*\(before\): ([0-9.]+ ms), .*\(after\): ([0-9.]+ ms)/\1 \/ \2/' <<<"$line")" "none set" ;;
       *"classes loaded"*)
         row "classes loaded, ${line%%:*}: static lookup / runtime's protocol" \
             "$(sed -E 's/.*static lookup: ([0-9]+), runtime.s protocol: ([0-9]+)/\1 \/ \2/' <<<"$line")" "none set" ;;
       *"module path"*)
         row "start-up, ${line%%:*}: two JARs on the class path / as modules" \
-            "$(sed -E 's/.*class path: ([0-9]+ ms), .*module path: ([0-9]+ ms)/\1 \/ \2/' <<<"$line")" "none set" ;;
+            "$(sed -E 's/.*class path: ([0-9.]+ ms), .*module path: ([0-9.]+ ms)/\1 \/ \2/' <<<"$line")" "none set" ;;
     esac
   done <"$log"
 fi
