@@ -60,9 +60,14 @@ bool catchProcessOutput(VmDiagnosticSink sink) {
 
 void letProcessOutputCatchUp(DWORD limit) {
     if (outputReadEnd == nullptr) return;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < limit; Sleep(5)) {
+    // Between the reader's read and its mark as busy, taken bytes are in
+    // neither place: the pipe must look idle for a while, not once.
+    constexpr DWORD idleNeeded = 50;
+    DWORD idleSince = GetTickCount();
+    for (DWORD start = idleSince; GetTickCount() - start < limit; Sleep(5)) {
         DWORD waiting = 0;
         if (!PeekNamedPipe(outputReadEnd, nullptr, 0, nullptr, &waiting, nullptr)) return;
-        if (waiting == 0 && readerBusy == 0) return;
+        if (waiting != 0 || readerBusy != 0) idleSince = GetTickCount();
+        else if (GetTickCount() - idleSince >= idleNeeded) return;
     }
 }
