@@ -184,6 +184,23 @@ if run class-data-sharing bash bench/class_data_sharing_bench.sh 5; then
   done <"$log"
 fi
 
+log=$logs/main-lookup.txt
+if run main-lookup bash bench/main_lookup_bench.sh 10; then
+  while IFS= read -r line; do
+    case "$line" in
+      *"start to the end of main"*)
+        row "start-up to main, ${line%%:*}: static lookup (before) / runtime's protocol (after)" \
+            "$(sed -E 's/.*\(before\): ([0-9.]+ ms), .*\(after\): ([0-9.]+ ms)/\1 \/ \2/' <<<"$line")" "none set" ;;
+      *"classes loaded"*)
+        row "classes loaded, ${line%%:*}: static lookup / runtime's protocol" \
+            "$(sed -E 's/.*static lookup: ([0-9]+), runtime.s protocol: ([0-9]+)/\1 \/ \2/' <<<"$line")" "none set" ;;
+      *"module path"*)
+        row "start-up, ${line%%:*}: two JARs on the class path / as modules" \
+            "$(sed -E 's/.*class path: ([0-9.]+ ms), .*module path: ([0-9.]+ ms)/\1 \/ \2/' <<<"$line")" "none set" ;;
+    esac
+  done <"$log"
+fi
+
 log=$logs/wrap.txt
 if run wrap bash bench/wrap_bench.sh build/x86_64/launcher/kestrel.exe; then
   wrapTime=$(pick "$log" '^kestrel-wrap:' 's/.*: +([0-9.]+) s/\1/')

@@ -125,6 +125,8 @@ void loadConfiguration() {
     config.classDataSharing = configClassDataSharing(classDataSharing);
     free(classDataSharing);
     loadText(&config.secondStartMethod, secondStartMethodId);
+    loadText(&config.mainModule, mainModuleId);
+    loadText(&config.modulePath, modulePathId);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

@@ -92,6 +92,12 @@ enum ConfigId : int {
     // A later start hands its arguments to this static method of the
     // running instance ("org.example.Main.open"); empty: it shows message 1600.
     secondStartMethodId = 2176,
+    // A modular application: its main module as java -m takes it ("app" or
+    // "app/org.example.Main"; empty: main-class on the class path), and the
+    // carried JARs that go on the module path (file names separated by ';',
+    // or "*" for all).
+    mainModuleId = 2304,
+    modulePathId = 2320,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -166,6 +172,8 @@ struct LauncherConfig {
     char* downloadOfferMessage;
     bool classDataSharing;
     char* secondStartMethod;
+    char* mainModule;
+    char* modulePath;
 };
 
 extern LauncherConfig launcherConfig;

@@ -21,10 +21,16 @@ bool setPropertiesAndCallMain(JNIEnv* env, int count, char** arguments) {
     if (rowCount < 0 || !setSystemProperties(env, rows, rowCount)) return false;
     MainArguments mainArguments =
         composeMainArguments(launcherConfig.staticArguments, count, arguments, launcherConfig.appArguments);
-    return runMain(env, launcherConfig.mainClass, mainArguments);
+    return runMainOf(env, mainTarget(), mainArguments);
 }
 
 } // namespace
+
+MainTarget mainTarget() {
+    const char* module = launcherConfig.mainModule;
+    if (module != nullptr && module[0] != '\0') return MainTarget{module, true};
+    return MainTarget{launcherConfig.mainClass, false};
+}
 
 bool invokeMain(JavaVM* vm, JNIEnv* launchEnv, int count, char** arguments, bool stopCall) {
     if (stopCall) {

@@ -2,6 +2,11 @@
 
 #include <jni.h>
 
+#include "invoke/main_arguments.h"
+
+// The configured main: the main module when there is one, else the class.
+MainTarget mainTarget();
+
 // Calls main of the configured class with the static arguments followed by
 // arguments (or the default ones when there are none), and returns when main
 // returns: true, or false after a reported failure.

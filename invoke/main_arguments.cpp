@@ -1,6 +1,7 @@
 #include "invoke/main_arguments.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "util/split_arguments.h"
 
@@ -43,4 +44,27 @@ MainArguments composeMainArguments(const char* staticArguments, int count, char*
     free(fixed.texts);
     if (ownSplit) free(own.texts);
     return result;
+}
+
+char* javaCommandOption(const MainTarget& target, const MainArguments& arguments) {
+    static const char prefix[] = "-Dsun.java.command=";
+    size_t size = sizeof prefix + strlen(target.name);
+    for (int i = 0; i < arguments.count; ++i) {
+        if (arguments.texts == nullptr || arguments.texts[i] == nullptr) return nullptr;
+        size += 1 + strlen(arguments.texts[i]);
+    }
+    char* option = static_cast<char*>(malloc(size));
+    if (option == nullptr) return nullptr;
+    char* end = option;
+    memcpy(end, prefix, sizeof prefix - 1);
+    end += sizeof prefix - 1;
+    for (const char* c = target.name; *c != '\0'; ++c) *end++ = *c == '/' && !target.isModule ? '.' : *c;
+    for (int i = 0; i < arguments.count; ++i) {
+        *end++ = ' ';
+        size_t length = strlen(arguments.texts[i]);
+        memcpy(end, arguments.texts[i], length);
+        end += length;
+    }
+    *end = '\0';
+    return option;
 }

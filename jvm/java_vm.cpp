@@ -13,7 +13,10 @@
 #include "jvm/java_version.h"
 #include "jvm/library_check.h"
 #include "jvm/library_path.h"
+#include "jvm/module_options.h"
+#include "jvm/process_output_win.h"
 #include "jvm/runtime_discovery.h"
+#include "jvm/vm_exit.h"
 #include "jvm/vm_options.h"
 #include "jvm/vm_output.h"
 #include "jvm/vm_runtime_win.h"
@@ -31,6 +34,8 @@ JavaVM* javaVm = nullptr;
 JNIEnv* jniEnv = nullptr;
 
 namespace {
+
+void keepVmDiagnostic(const char* text, int length);
 
 using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 CreateJavaVmFunction createVmEntry = nullptr;
@@ -68,6 +73,30 @@ bool loadJvmLibrary() {
     return true;
 }
 
+// The option array grown by one at its front; left as it was without memory.
+void prependOption(char* option, int* count, char*** options) {
+    char** grown = static_cast<char**>(malloc(static_cast<size_t>(*count + 1) * sizeof(char*)));
+    if (grown == nullptr) return;
+    grown[0] = option;
+    if (*count > 0) memcpy(grown + 1, *options, static_cast<size_t>(*count) * sizeof(char*));
+    *options = grown;
+    ++*count;
+}
+
+// The carried JARs of the module path leave the class path for an option of
+// their own; relative ones are taken from the executable's directory, the
+// current one at this point, as the class path's are.
+char* takeModulePathOption() {
+    char directory[MAX_PATH];
+    DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
+    if (length == 0 || length >= sizeof directory) directory[0] = '\0';
+    char* option = takeModulePath(launcherConfig.classPath, launcherConfig.modulePath, directory);
+    // The entries known to be files are counted from the end: with some
+    // taken out, the count no longer holds.
+    if (option != nullptr) launcherConfig.classPathExtractedFiles = 0;
+    return option;
+}
+
 JavaNeed javaNeed() {
     return JavaNeed{limitFeature(launcherConfig.requiredJavaVersionValue),
                     limitFeature(launcherConfig.maximumJavaVersionValue), launcherMachine == peMachineAmd64 ? 64 : 32};
@@ -75,7 +104,7 @@ JavaNeed javaNeed() {
 
 } // namespace
 
-bool createJavaVm(ProcessEndStep prepareProcessEnd) {
+bool createJavaVm(ProcessEndStep prepareProcessEnd, char* javaCommand) {
     processEndStep = prepareProcessEnd;
     if (!detectPlatform()) return false;
     prepareCapture(isWin9x);
@@ -91,16 +120,27 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd) {
     jvmLibraryPath = duplicateText(libraryPath);
     if (jvmLibraryPath == nullptr) return false;
     extendPath();
+    // Before the library: its C library takes the standard handles as it
+    // starts. A console the launcher shows keeps them.
+    if (!isWin9x && !launcherConfig.showConsole) catchProcessOutput(keepVmDiagnostic);
     if (!loadJvmLibrary()) return false;
     // Relative class path entries name files below the executable's
     // directory, where they were found; the VM is created in the working
     // directory, so it gets them in full.
     bool createdElsewhere = !launcherConfig.chdirBeforeVm;
+    bool modular = launcherConfig.mainModule[0] != '\0';
+    char* modulePath = modular ? takeModulePathOption() : nullptr;
     if (!buildClassPathOption(createdElsewhere)) return false;
 
     int optionCount = 0;
     char** options = nullptr;
     splitArguments(launcherConfig.jvmOptions, &optionCount, &options, false);
+    if (javaCommand != nullptr) prependOption(javaCommand, &optionCount, &options);
+    if (modular) {
+        char* mainModule = mainModuleOption(launcherConfig.mainModule);
+        if (mainModule != nullptr) prependOption(mainModule, &optionCount, &options);
+        if (modulePath != nullptr) prependOption(modulePath, &optionCount, &options);
+    }
     addClassDataSharingOptions(&optionCount, &options);
     int recordCount = 0;
     JavaVMOption* vmOptions = buildVmOptions(optionCount, options, reinterpret_cast<void*>(vmVfprintfHook),
@@ -158,12 +198,16 @@ jint JNICALL vmVfprintfHook(FILE* stream, const char* format, va_list arguments)
 }
 
 void JNICALL vmAbortHook() {
+    // What the VM wrote on the process's own output before it aborted (a boot
+    // layer's error) is the reason.
+    letProcessOutputCatchUp(1000);
     reportVmFailure("%s", "JVM has aborted due to an internal error.");
     processEndStep();
     abort();
 }
 
 void JNICALL vmExitHook(jint status) {
+    status = refusedMainExitStatus(status);
     if (quitHook != nullptr) UnhookWindowsHookEx(quitHook);
     // The VM has written an archive asked for at its exit before it calls this.
     finishClassDataSharing();

@@ -14,8 +14,10 @@ extern JNIEnv* jniEnv;
 // exit and abort hooks run it.
 using ProcessEndStep = void (*)();
 
-// Finds, loads and creates the VM; reports its own failures.
-bool createJavaVm(ProcessEndStep prepareProcessEnd);
+// Finds, loads and creates the VM; reports its own failures. javaCommand,
+// when not null, is an option given before the configured ones (the
+// "-Dsun.java.command=" of the launch, so that a configured one wins).
+bool createJavaVm(ProcessEndStep prepareProcessEnd, char* javaCommand);
 
 // Detaches the launch thread, destroys the VM (after the application's
 // non-daemon threads have ended) and frees the library.

@@ -9,6 +9,7 @@
 #include "handover/hand_over_client_win.h"
 #include "handover/hand_over_server_win.h"
 #include "invoke/invoke_main_win.h"
+#include "invoke/main_arguments.h"
 #include "jvm/java_vm.h"
 #include "jvm/working_directory.h"
 #include "launcher/startup.h"
@@ -79,7 +80,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
 
     // A failed creation leaves the mutex handle to the system.
-    if (!createJavaVm(prepareProcessEnd)) {
+    MainArguments mainArguments = composeMainArguments(launcherConfig.staticArguments, argumentCount - 1,
+                                                       argumentVector + 1, launcherConfig.appArguments);
+    if (!createJavaVm(prepareProcessEnd, javaCommandOption(mainTarget(), mainArguments))) {
         spawnConfiguredCleanup();
         return -1;
     }

@@ -5,6 +5,7 @@
 #include "archive/cleanup.h"
 #include "config/launcher_config.h"
 #include "invoke/invoke_main_win.h"
+#include "invoke/main_arguments.h"
 #include "jvm/java_vm.h"
 #include "service/service_state.h"
 #include "service/service_stop.h"
@@ -155,7 +156,12 @@ void WINAPI serviceCtrlHandler(DWORD control) {
 
 DWORD WINAPI serviceWorker(void*) {
     serviceWorkerOk = true;
-    serviceWorkerOk = createJavaVm(processEndStep);
+    int count = 0;
+    char** arguments = nullptr;
+    splitArguments(launcherConfig.serviceStartArguments, &count, &arguments, false);
+    MainArguments mainArguments =
+        composeMainArguments(launcherConfig.staticArguments, count, arguments, launcherConfig.appArguments);
+    serviceWorkerOk = createJavaVm(processEndStep, javaCommandOption(mainTarget(), mainArguments));
     if (!serviceWorkerOk) {
         SetEvent(serviceStopEvent);
         return 0;
@@ -167,9 +173,6 @@ DWORD WINAPI serviceWorker(void*) {
         SetEvent(serviceStopEvent);
         return 0;
     }
-    int count = 0;
-    char** arguments = nullptr;
-    splitArguments(launcherConfig.serviceStartArguments, &count, &arguments, false);
     serviceWorkerOk = invokeMain(javaVm, jniEnv, count, arguments, false);
     if (!serviceWorkerOk) {
         spawnConfiguredCleanup();

@@ -36,6 +36,7 @@
 #include "invoke/stream_plan.h"
 #include "invoke/stream_redirection.h"
 #include "invoke/system_properties.h"
+#include "jvm/vm_exit.h"
 #include "jvm/vm_options.h"
 #include "jvm/vm_output.h"
 #include "tests/hotspot/contract_seams.h"
@@ -115,6 +116,7 @@ std::function<void()> exitCheck;
 // Ends the process as the launcher's hook does; the exit code says whether
 // the scenario expected this status and everything before it held.
 void JNICALL exitHook(jint status) {
+    status = refusedMainExitStatus(status);
     fprintf(stderr, "exit hook on \"%s\": status %d\n", threadName().c_str(), static_cast<int>(status));
     check(status == expectedExitStatus, "exit status " + std::to_string(status));
     if (exitCheck) exitCheck();
@@ -270,31 +272,38 @@ void mainThrowsScenario() {
     checkReports({"vm failure: Error invoking method: main(java/lang/String[])"});
     checkEqual(readFile(out), "before the failure\n", "System.out");
     std::string trace = readFile(err);
-    std::string head = "java.lang.IllegalStateException: contract failure\n\tat ContractApp.main(ContractApp.java:";
+    // The thread left the VM with the exception pending: the default
+    // uncaught-exception handler printed it, in Java, before the report.
+    std::string head = "Exception in thread \"main\" java.lang.IllegalStateException: contract failure\n"
+                       "\tat ContractApp.main(ContractApp.java:";
     checkEqual(trace.substr(0, head.size()), head, "stack trace on System.err");
-    checkEqual(vmOutput, "Exception in thread \"main\" ", "VM output");
+    checkEqual(vmOutput, "", "VM output");
+    check(javaVm->GetEnv(reinterpret_cast<void**>(&jniEnv), JNI_VERSION_1_2) == JNI_EDETACHED, "the thread left the VM");
+}
+
+// The runtime's launcher protocol refuses a main class by printing why on
+// System.err and calling System.exit(1): the exit hook reports it as the
+// launcher's failure and ends with -1.
+void refusedMainScenario(const char* className, const std::string& explanation) {
+    requireVm();
+    std::string err = workPath("err.log");
+    check(redirectStandardStreams(jniEnv, nullptr, nullptr, err.c_str(), "setErr"), "redirection");
+    expectedExitStatus = -1;
+    exitCheck = [err, className, explanation] {
+        checkReports({std::string("vm failure: Error locating class: ") + className});
+        checkEqual(readFile(err).substr(0, explanation.size()), explanation, "the runtime's explanation on System.err");
+        checkEqual(vmOutput, "", "VM output");
+    };
+    runMain(jniEnv, className, arguments({}));
+    check(false, "main lookup came back from the runtime's refusal");
 }
 
 void missingClassScenario() {
-    requireVm();
-    std::string err = workPath("err.log");
-    check(redirectStandardStreams(jniEnv, nullptr, nullptr, err.c_str(), "setErr"), "redirection");
-    check(!runMain(jniEnv, "org/example/Missing", arguments({})), "main not found");
-    checkReports({"vm failure: Error locating class: org/example/Missing"});
-    std::string head = "java.lang.NoClassDefFoundError: org/example/Missing\n";
-    checkEqual(readFile(err).substr(0, head.size()), head, "exception on System.err");
-    checkEqual(vmOutput, "Exception in thread \"main\" ", "VM output");
+    refusedMainScenario("org/example/Missing", "Error: Could not find or load main class org.example.Missing\n");
 }
 
 void missingMainScenario() {
-    requireVm();
-    std::string err = workPath("err.log");
-    check(redirectStandardStreams(jniEnv, nullptr, nullptr, err.c_str(), "setErr"), "redirection");
-    check(!runMain(jniEnv, "java/lang/Object", arguments({})), "no main");
-    checkReports({"vm failure: Error locating method: main(java/lang/String[])"});
-    std::string head = "java.lang.NoSuchMethodError: static Ljava/lang/Object;.main([Ljava/lang/String;)V\n";
-    checkEqual(readFile(err).substr(0, head.size()), head, "exception on System.err");
-    checkEqual(vmOutput, "Exception in thread \"main\" ", "VM output");
+    refusedMainScenario("java/lang/Object", "Error: Main method not found in class java.lang.Object, please define");
 }
 
 void destroyWaitsScenario() {

@@ -31,6 +31,31 @@ if(EXISTS ${hotspotLibjvm} AND KESTREL_JAVAC)
     set_tests_properties(hotspot.${scenario} PROPERTIES TIMEOUT 60 ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)
   endforeach()
 
+  # Parity with java: the launcher's way of starting an application (its own
+  # JNI code, kestrel_hotspot_launch) beside the runtime's java, on Debian's 17
+  # and, where the machine carries one, a JDK 25 (absent: skipped loudly).
+  add_executable(kestrel_hotspot_launch ${CMAKE_CURRENT_LIST_DIR}/launch_main.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/contract_seams.cpp)
+  target_link_libraries(kestrel_hotspot_launch PRIVATE kestrel_invoke ${CMAKE_DL_LIBS})
+  file(GLOB parityJdk25Homes /usr/lib/jvm/*-25-*)
+  list(GET parityJdk25Homes 0 parityJdk25Home)
+  set(KESTREL_PARITY_JDK25_HOME "${parityJdk25Home}" CACHE PATH "A JDK 25 for the parity tests; none: skipped")
+  foreach(group "main form" "uncaught" "module")
+    foreach(runtime 17 25)
+      if(runtime STREQUAL 17)
+        set(parityJdk ${KESTREL_JDK_HOME})
+      else()
+        set(parityJdk ${KESTREL_PARITY_JDK25_HOME})
+      endif()
+      string(REPLACE " " "-" groupDir "${group}")
+      add_test(NAME "hotspot.parity ${group} ${runtime}"
+               COMMAND ${CMAKE_CURRENT_LIST_DIR}/parity.sh ${parityJdk} $<TARGET_FILE:kestrel_hotspot_launch>
+                       ${hotspotDir}/work/parity-${groupDir}-${runtime} "${group}")
+      set_tests_properties("hotspot.parity ${group} ${runtime}" PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+                           ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/asan_suppressions.txt")
+    endforeach()
+  endforeach()
+
   # Class data sharing on every runtime of this machine that the launcher
   # would share classes for: Debian's 17 and, where the machine carries one,
   # a JDK 25 (a missing one makes the test skip itself).

@@ -41,4 +41,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"", {}, "d", {"d"}},
                       ArgumentCase{"\"s t\"", {""}, "d", {"s t", ""}}));
 
+// As java: dots in the class name (a main module as given), the arguments after single blanks, as
+// they are (java does not quote them either).
+TEST(JavaCommandOption, IsTheDottedClassThenTheArguments) {
+    char a[] = "a";
+    char spaced[] = "b c";
+    char empty[] = "";
+    char* texts[] = {a, spaced, empty};
+    struct Case {
+        MainTarget target;
+        MainArguments arguments;
+        const char* expected;
+    } cases[] = {
+        {{"org/example/Main", false}, {0, nullptr}, "-Dsun.java.command=org.example.Main"},
+        {{"org/example/Main", false}, {3, texts}, "-Dsun.java.command=org.example.Main a b c "},
+        {{"app/app.Main", true}, {1, texts}, "-Dsun.java.command=app/app.Main a"},
+        {{"app", true}, {0, nullptr}, "-Dsun.java.command=app"},
+    };
+    for (const Case& c : cases) {
+        char* option = javaCommandOption(c.target, c.arguments);
+        ASSERT_NE(option, nullptr);
+        EXPECT_STREQ(option, c.expected);
+        free(option);
+    }
+}
+
 } // namespace

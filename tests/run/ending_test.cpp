@@ -73,7 +73,9 @@ TEST(Ending, AThrowingMainShowsItsOutputAndStackTraceThenTheMessage) {
     EXPECT_LT(out, err);
     EXPECT_LT(err, exception);
     EXPECT_EQ(launch.exitCode, failedLaunch);
-    EXPECT_NE(launch.trace.find("exception-describe java/lang/IllegalStateException\n"), std::string::npos)
+    // As under java, the thread leaves the VM with the exception pending: the
+    // uncaught-exception handler prints it.
+    EXPECT_NE(launch.trace.find("uncaught java/lang/IllegalStateException\ndetach name=main\n"), std::string::npos)
         << launch.trace;
     EXPECT_EQ(launch.trace.find("destroy-begin"), std::string::npos) << launch.trace;
 }

@@ -226,6 +226,22 @@ jobject JNICALL newObjectA(JNIEnv* env, jclass type, jmethodID id, const jvalue*
     return construct(env, type, id, given, nullptr, "NewObjectA");
 }
 
+jfieldID JNICALL getStaticFieldId(JNIEnv* env, jclass typeHandle, const char* name, const char* signature) {
+    Thread& thread = enter(env, "GetStaticFieldID");
+    Class* type = classArgument(thread, typeHandle, "GetStaticFieldID");
+    if (!name || !signature) misuse("GetStaticFieldID called with a null name or signature");
+    jfieldID field = staticBooleanField(thread, type, name, signature);
+    trace("static-field-id %s.%s %s", type->name.c_str(), name, field ? "found" : "missing");
+    return field;
+}
+
+jboolean JNICALL getStaticBooleanField(JNIEnv* env, jclass typeHandle, jfieldID field) {
+    Thread& thread = enter(env, "GetStaticBooleanField");
+    classArgument(thread, typeHandle, "GetStaticBooleanField");
+    if (!field) misuse("GetStaticBooleanField: null field ID");
+    return staticBooleanValue(field);
+}
+
 jint JNICALL getVersion(JNIEnv* env) {
     enter(env, "GetVersion", true);
     return JNI_VERSION_10;
@@ -584,6 +600,8 @@ JNINativeInterface_ buildTable() {
     table.CallStaticVoidMethod = CallStaticVoidMethod;
     table.CallStaticVoidMethodV = CallStaticVoidMethodV;
     table.CallStaticVoidMethodA = CallStaticVoidMethodA;
+    table.GetStaticFieldID = getStaticFieldId;
+    table.GetStaticBooleanField = getStaticBooleanField;
     table.NewString = newStringEntry;
     table.GetStringLength = getStringLength;
     table.GetStringChars = getStringChars;

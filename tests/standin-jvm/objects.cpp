@@ -29,6 +29,8 @@ jvalue objectResult(Object* object) {
 
 jvalue voidResult() { return jvalue{}; }
 
+}  // namespace
+
 void addMethod(Class* type, const char* name, const char* descriptor, bool isStatic, NativeMethod body) {
     auto method = std::make_unique<Method>();
     method->owner = type;
@@ -38,6 +40,8 @@ void addMethod(Class* type, const char* name, const char* descriptor, bool isSta
     method->body = body;
     type->methods.push_back(std::move(method));
 }
+
+namespace {
 
 std::string dotted(const std::string& name) {
     std::string text = name;
@@ -335,6 +339,7 @@ Class* loadClassOnce(Thread& thread, const std::string& name) {
     if (Class* type = findLoadedClass(name)) return type;
     bool illegal = name.empty() || name.find('.') != std::string::npos || name[0] == '[' || name[0] == '/' ||
                    name.back() == '/';
+    if (name == "sun/launcher/LauncherHelper") return launcherHelperClass(thread);
     static const char* const libraryPrefixes[] = {"java/", "javax/", "jdk/", "sun/"};
     for (const char* prefix : libraryPrefixes)
         if (!illegal && name.compare(0, strlen(prefix), prefix) == 0)

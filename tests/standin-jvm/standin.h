@@ -127,6 +127,14 @@ Object* newPrintStreamOnHandle(HANDLE handle);
 // --- class_path.cpp: class files from java.class.path ----------------------
 bool readClassFile(const std::string& name, std::string& content, std::string& where);
 
+// --- launcher_helper.cpp: the runtime's launcher protocol ---------------------
+// The class, or null with NoClassDefFoundError pending on a VM without it.
+Class* launcherHelperClass(Thread& thread);
+// A static boolean field of the protocol, or null with NoSuchFieldError pending.
+jfieldID staticBooleanField(Thread& thread, Class* type, const std::string& name, const std::string& signature);
+jboolean staticBooleanValue(jfieldID field);
+void addMethod(Class* type, const char* name, const char* descriptor, bool isStatic, NativeMethod body);
+
 // --- script.cpp: scripted application classes --------------------------------
 std::shared_ptr<Script> parseScript(const std::string& className, const std::string& content,
                                     std::string& error);

@@ -304,7 +304,7 @@ int childMain(int count, char** steps) {
         } else if (step == "semantics") {
             checkSemantics(mainEnv);
         } else if (step == "unimplemented") {
-            mainEnv->GetStaticFieldID(mainEnv->FindClass("java/lang/System"), "out", "Ljava/io/PrintStream;");
+            mainEnv->GetStaticObjectField(mainEnv->FindClass("java/lang/System"), nullptr);
         } else if (step == "use-deleted") {
             jclass system = mainEnv->FindClass("java/lang/System");
             mainEnv->DeleteLocalRef(system);
@@ -720,7 +720,7 @@ TEST_F(StandinVm, MisuseEndsTheProcessWithAMessage) {
         const char* step;
         const char* message;
     } cases[] = {
-        {"unimplemented", "JNI function GetStaticFieldID is not implemented"},
+        {"unimplemented", "JNI function GetStaticObjectField is not implemented"},
         {"use-deleted", "GetStaticMethodID: the reference was deleted"},
         {"call-with-pending", "FindClass called while an exception is pending"},
         {"foreign-env", "FindClass called with the environment of thread \"main\" on another thread"},

@@ -325,6 +325,14 @@ jint JNICALL detachCurrentThread(JavaVM*) {
     Thread* self = currentThread();
     if (!self) return JNI_OK;
     if (self->callDepth > 0) return JNI_ERR;
+    // As in HotSpot, an exception left pending goes to the uncaught-exception
+    // handler, here always the default one, which prints it to System.err.
+    if (self->pending) {
+        trace("uncaught %s", self->pending->type->name.c_str());
+        writeText(standardErr(), u"Exception in thread \"" + fromUtf8(self->name) + u"\" ");
+        printStackTrace(self->pending, standardErr());
+        self->pending = nullptr;
+    }
     trace("detach name=%s", self->name.c_str());
     detachThread(self);
     return JNI_OK;
@@ -375,6 +383,19 @@ jint createVm(JavaVM** vm, void** environment, JavaVMInitArgs* arguments) {
     bool slow = false;
     std::string creationMs = property("standin.creation.ms", &slow);
     if (slow) Sleep(strtoul(creationMs.c_str(), nullptr, 10));
+    // A boot layer that can't be made: as HotSpot, its error on the standard
+    // output handle (never through the hook), then the abort hook.
+    bool bootLayerFails = false;
+    std::string missingModule = property("standin.boot.layer.missing", &bootLayerFails);
+    if (bootLayerFails) {
+        std::string text = "Error occurred during initialization of boot layer\n"
+                           "java.lang.module.FindException: Module " + missingModule + " not found, required by app\n";
+        DWORD written = 0;
+        HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+            WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        abortVm();
+    }
     fixClassPath();
     bootClasses();
     outStream = newPrintStreamOnHandle(GetStdHandle(STD_OUTPUT_HANDLE));

@@ -6,7 +6,7 @@ set(standinOutput ${CMAKE_BINARY_DIR}/tests/standin-jvm)
 
 add_library(kestrel_standin_jvm SHARED
   ${standinDir}/vm.cpp ${standinDir}/env_table.cpp ${standinDir}/objects.cpp
-  ${standinDir}/class_path.cpp ${standinDir}/script.cpp)
+  ${standinDir}/class_path.cpp ${standinDir}/script.cpp ${standinDir}/launcher_helper.cpp)
 set_target_properties(kestrel_standin_jvm PROPERTIES
   OUTPUT_NAME jvm PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${standinOutput})
 target_compile_definitions(kestrel_standin_jvm PRIVATE _JNI_IMPLEMENTATION_ WIN32_LEAN_AND_MEAN NOMINMAX)

@@ -121,23 +121,26 @@ TEST(VmLaunch, OptionArrayHoldsTheHooksThenTheConfiguredOptionsWithTheClassPathL
     e2e::Process launcher(e2e::fixturePath("options"), "");
     EXPECT_EQ(launcher.exitCode(), 0u);
     std::string text = trace.text();
-    EXPECT_HAS(text, "create version=0x00010002 options=6 ignoreUnrecognized=0\n"
+    // The java command first, so that a configured one would win.
+    EXPECT_HAS(text, "create version=0x00010002 options=7 ignoreUnrecognized=0\n"
                      "option 0 vfprintf +extraInfo\noption 1 abort +extraInfo\noption 2 exit +extraInfo\n"
-                     "option 3 -Dfirst=1\noption 4 -Xmx64m\noption 5 -Djava.class.path=");
+                     "option 3 -Dsun.java.command=" KESTREL_E2E_CLASS_PREFIX ".Options\n"
+                     "option 4 -Dfirst=1\noption 5 -Xmx64m\noption 6 -Djava.class.path=");
     EXPECT_HAS(text, "standin-classes");
     EXPECT_HAS(text, "\ncreated result=0\n");
     EXPECT_HAS(text, "main-end class=org/kestrel/vm/");
 }
 
-TEST(VmLaunch, EmptyOptionStringGivesOnlyTheHooks) {
+TEST(VmLaunch, EmptyOptionStringGivesOnlyTheHooksAndTheJavaCommand) {
     Trace trace("no-options");
     e2e::Process launcher(e2e::fixturePath("no_options"), "");
     // Without a class path the main class cannot be found.
     e2e::Box box = launcher.waitForBox("Error");
     if (box.handle != nullptr) probe::pressButton(box.handle, IDOK);
     EXPECT_EQ(launcher.exitCode(), vmFailed);
-    EXPECT_HAS(trace.text(), "create version=0x00010002 options=3 ignoreUnrecognized=0\n"
+    EXPECT_HAS(trace.text(), "create version=0x00010002 options=4 ignoreUnrecognized=0\n"
                              "option 0 vfprintf +extraInfo\noption 1 abort +extraInfo\noption 2 exit +extraInfo\n"
+                             "option 3 -Dsun.java.command=" KESTREL_E2E_CLASS_PREFIX ".NoOptions\n"
                              "created result=0\n");
 }
 
@@ -243,7 +246,111 @@ TEST(VmLaunch, AbortWithCapturedOutputShowsTheVmsLinesAsDetails) {
     e2e::Box dialog = launcher.waitForBox("Error");
     ASSERT_NE(dialog.handle, nullptr);
     ASSERT_TRUE(probe::hasControl(dialog.handle, detailsEdit));
-    EXPECT_EQ(probe::controlText(dialog.handle, detailsEdit), "before the end\r\nAborting due to boom\r\n");
+    // The banner that the VM writes on the process's own standard output
+    // comes after its diagnostics.
+    std::string details = probe::controlText(dialog.handle, detailsEdit);
+    EXPECT_EQ(details.rfind("before the end\r\nAborting due to boom\r\n#\r\n"
+                            "# A fatal error has been detected by the Java Runtime Environment:\r\n", 0),
+              0u)
+        << details;
+    EXPECT_HAS(details, "#  boom\r\n#\r\n");
+    probe::pressButton(dialog.handle, IDOK);
+    EXPECT_EQ(launcher.exitCode(), 3u);
+}
+
+// The main method through the runtime's own launcher protocol where the
+// runtime has it (the instance form on Java 21 and later, the static one on
+// 17), and the static lookup on a runtime without it.
+TEST(VmLaunch, MainComesThroughTheRuntimesProtocolOrTheStaticLookupWithout) {
+    const std::string prefix = KESTREL_E2E_CLASS_PREFIX;
+    struct Case {
+        const char* fixture;
+        const char* className;
+        const char* output;
+        const char* traced;
+    } cases[] = {
+        {"protocol_instance", "ProtocolInstance", "instance main\r\nargs=1\r\narg[0]=given\r\n",
+         "method-id CLASS.main([Ljava/lang/String;)V found\n"},
+        {"protocol_static", "ProtocolStatic", "static main\r\n", "method-id CLASS.main([Ljava/lang/String;)V static found\n"},
+        {"without_protocol", "WithoutProtocol", "static main\r\n",
+         "method-id CLASS.main([Ljava/lang/String;)V static found\n"},
+    };
+    for (const Case& c : cases) {
+        Trace trace(std::string("protocol-") + c.fixture);
+        DeleteFileA(KESTREL_VM_MAIN_LOG);
+        std::string slashed = prefix + "." + c.className;
+        for (char& ch : slashed) {
+            if (ch == '.') ch = '/';
+        }
+        e2e::Process launcher(e2e::fixturePath(c.fixture), "given");
+        EXPECT_EQ(launcher.exitCode(), 0u) << c.fixture;
+        EXPECT_EQ(probe::readFile(KESTREL_VM_MAIN_LOG), c.output) << c.fixture;
+        std::string traced = c.traced;
+        traced.replace(traced.find("CLASS"), 5, slashed);
+        EXPECT_HAS(trace.text(), traced);
+        bool asked = trace.text().find("launcher-helper check-and-load-main mode=1 " + prefix + "." + c.className) !=
+                     std::string::npos;
+        EXPECT_EQ(asked, std::string(c.fixture) != "without_protocol") << c.fixture;
+        if (!asked) {
+            EXPECT_HAS(trace.text(), "find-class sun/launcher/LauncherHelper missing\n");
+        }
+    }
+}
+
+// What the runtime refuses (here an instance main on Java 17) the launcher
+// refuses: the runtime's explanation as details, exit code -1.
+TEST(VmLaunch, RefusedMainShowsTheRuntimesExplanationAsDetails) {
+    std::string slashed = std::string(KESTREL_E2E_CLASS_PREFIX) + ".RefusedMain";
+    std::string dotted = slashed;
+    for (char& ch : slashed) {
+        if (ch == '.') ch = '/';
+    }
+    e2e::Process launcher(e2e::fixturePath("refused_main"), "");
+    e2e::Box dialog = launcher.waitForBox("Error");
+    ASSERT_NE(dialog.handle, nullptr);
+    EXPECT_EQ(probe::controlText(dialog.handle, detailsMessageArea), "Error locating class: " + slashed);
+    ASSERT_TRUE(probe::hasControl(dialog.handle, detailsEdit));
+    EXPECT_EQ(probe::controlText(dialog.handle, detailsEdit),
+              "Error: Main method not found in class " + dotted +
+                  ", please define the main method as:\r\n   public static void main(String[] args)\r\n"
+                  "or a JavaFX application class must extend javafx.application.Application\r\n");
+    probe::pressButton(dialog.handle, IDOK);
+    EXPECT_EQ(launcher.exitCode(), vmFailed);
+}
+
+// A main module: the runtime loads main in it, the VM gets the module path
+// (the named carried JAR, off the class path) and the boot layer's root module.
+TEST(VmLaunch, MainModuleGetsTheModulePathAndItsRootModule) {
+    Trace trace("modular");
+    DeleteFileA(KESTREL_VM_MAIN_LOG);
+    const std::string mainClass = std::string(KESTREL_E2E_CLASS_PREFIX) + ".Modular";
+    e2e::Process launcher(e2e::fixturePath("modular"), "given");
+    EXPECT_EQ(launcher.exitCode(), 0u);
+    EXPECT_EQ(probe::readFile(KESTREL_VM_MAIN_LOG),
+              "jdk.module.main=app\r\nsun.java.command=app/" + mainClass + " given\r\n");
+    std::string jar = KESTREL_VM_STANDIN;
+    jar.replace(jar.rfind("jvm.dll"), 7, "standin-sample.jar");
+    std::string text = trace.text();
+    EXPECT_HAS(text, "option 3 --module-path=" + jar + "\noption 4 -Djdk.module.main=app\n"
+                     "option 5 -Dsun.java.command=app/" + mainClass + " given\n");
+    size_t classPath = text.find("-Djava.class.path=");
+    ASSERT_NE(classPath, std::string::npos) << text;
+    std::string classPathLine = text.substr(classPath, text.find('\n', classPath) - classPath);
+    EXPECT_EQ(classPathLine.find("standin-sample"), std::string::npos) << classPathLine;
+    EXPECT_HAS(text, "launcher-helper check-and-load-main mode=3 app/" + mainClass + "\n");
+}
+
+// The VM writes a boot layer's error on the process's own standard output,
+// which a GUI process lacks, then aborts: the reason is in the details.
+TEST(VmLaunch, BootLayerAbortShowsTheVmsReasonAsDetails) {
+    e2e::Process launcher(e2e::fixturePath("boot_layer"), "");
+    e2e::Box dialog = launcher.waitForBox("Error");
+    ASSERT_NE(dialog.handle, nullptr);
+    EXPECT_EQ(probe::controlText(dialog.handle, detailsMessageArea), "JVM has aborted due to an internal error.");
+    ASSERT_TRUE(probe::hasControl(dialog.handle, detailsEdit));
+    EXPECT_EQ(probe::controlText(dialog.handle, detailsEdit),
+              "Error occurred during initialization of boot layer\r\n"
+              "java.lang.module.FindException: Module lib not found, required by app\r\n");
     probe::pressButton(dialog.handle, IDOK);
     EXPECT_EQ(launcher.exitCode(), 3u);
 }

@@ -56,6 +56,27 @@ kestrel_fixture_launcher(vm exit_3 Exit3 SCRIPT "sleep 300" "exit 3"
 kestrel_fixture_launcher(vm abort Abort SCRIPT "fatal boom")
 kestrel_fixture_launcher(vm abort_captured AbortCaptured SCRIPT "vm-message before the end" "fatal boom"
   SETTINGS "stderr-mode=2")
+# The runtime's launcher protocol (the stand-in's LauncherHelper of Java 21,
+# or of 17), and a runtime without it.
+set(mainLog "Z:${vmBinary}/main-protocol.log")
+kestrel_fixture_launcher(vm protocol_instance ProtocolInstance SCRIPT "main instance" "out instance main" "args"
+  SETTINGS "jvm-options=-Dstandin.launcher.protocol=21" "stdout-mode=1" "stdout-file=${mainLog}")
+kestrel_fixture_launcher(vm protocol_static ProtocolStatic SCRIPT "out static main"
+  SETTINGS "jvm-options=-Dstandin.launcher.protocol=17" "stdout-mode=1" "stdout-file=${mainLog}")
+kestrel_fixture_launcher(vm without_protocol WithoutProtocol SCRIPT "out static main"
+  SETTINGS "stdout-mode=1" "stdout-file=${mainLog}")
+kestrel_fixture_launcher(vm refused_main RefusedMain SCRIPT "main instance" "out never"
+  SETTINGS "jvm-options=-Dstandin.launcher.protocol=17" "stderr-mode=2")
+# A modular application: its main module, and a carried JAR on the module path.
+set(modularClasses ${CMAKE_BINARY_DIR}/tests/standin-classes/${vmClassPrefix}.Modular)
+kestrel_fixture_launcher(vm modular Modular SCRIPT "property jdk.module.main" "property sun.java.command"
+  SETTINGS "jvm-options=-Dstandin.launcher.protocol=17" "main-module=app/${vmClassPrefix}.Modular"
+  "module-path=absent.jar;STANDIN-SAMPLE.JAR"
+  "class-path=Z:${modularClasses};Z:${CMAKE_BINARY_DIR}/tests/standin-jvm/standin-sample.jar"
+  "stdout-mode=1" "stdout-file=${mainLog}")
+kestrel_fixture_launcher(vm boot_layer BootLayer
+  SETTINGS "jvm-options=-Dstandin.boot.layer.missing=lib"
+  "stderr-mode=2")
 kestrel_fixture_launcher(vm console Console SCRIPT "sleep 10000" SETTINGS "ini-file=vm-console.ini")
 # A launcher with the bare executable's search order and no explicit path: it
 # finds its runtime the way a user's machine offers it (tests/jvm).
@@ -149,11 +170,12 @@ target_compile_definitions(kestrel_vm_tests PRIVATE
   KESTREL_E2E_RIG_DIR="${KESTREL_RIG_DIR}"
   KESTREL_VM_STANDIN="Z:${CMAKE_BINARY_DIR}/tests/standin-jvm/jvm.dll"
   KESTREL_VM_LOG="${vmLog}"
+  KESTREL_VM_MAIN_LOG="${mainLog}"
   KESTREL_VM_UCRT_LOG="Z:${vmBinary}/ucrt-gc.log"
   KESTREL_VM_PLANTED_LOG="${plantedLog}"
   KESTREL_VM_BINARY="Z:${vmBinary}")
 get_property(vmFixtures GLOBAL PROPERTY KESTREL_FIXTURES_vm)
-add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_vm_create_only kestrel_vm_ucrt_log kestrel_standin_jvm kestrel_vm_dependent_runtime kestrel_vm_cds_runtimes)
+add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_standin_sample_jar kestrel_vm_create_only kestrel_vm_ucrt_log kestrel_standin_jvm kestrel_vm_dependent_runtime kestrel_vm_cds_runtimes)
 set_target_properties(kestrel_vm_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
 kestrel_wine_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)

@@ -272,11 +272,13 @@ TEST_F(WrapTool, ApplicationIdComesFromTheProductNameUnlessGiven) {
 }
 
 TEST_F(WrapTool, PrintConfigShowsWhatWasPutIn) {
-    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\njar = b.jar\nproduct-name = Demo\nproduct-version = 3.1\n",
+    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\njar = b.jar\nproduct-name = Demo\nproduct-version = 3.1\n"
+                                           "main-module = app/org.example.Main\nmodule-path = a.jar\n",
                      {{"jvm-options", "-Xmx1g"}}));
     std::string text;
     ASSERT_TRUE(printConfiguration(path("app.exe"), &text)) << wrapErrorText();
     for (const char* line : {"main-class = org.example.Main\n", "jvm-options = -Xmx1g\n", "min-java-version = 0x00010006\n",
+                             "main-module = app/org.example.Main\n", "module-path = a.jar\n",
                              "product-name = Demo\n", "product-version = 3.1\n", "# JAR files carried (2):\n",
                              "#   \\a.jar  300 bytes  2023-11-14 22:13:20.", "#   \\b.jar  17 bytes  2020-09-13 12:26:40.",
                              "# manifest: present\n", "# architecture: "}) {

@@ -39,6 +39,8 @@ const std::vector<KeyInfo> keys = {
     {"application-id", 2032, K::applicationId, 0, 0, "tells this application from others with its main class: names its single-instance mutex and extraction folder (default: drawn from product-name; empty: the main class alone)"},
     {"download-url", 2128, K::downloadAddress, 0, 0, "where Java can be had, offered when no runtime qualifies: an https:// or http:// address"},
     {"second-start-method", 2176, K::text, 0, 0, "with single instance: a later start hands its working directory and arguments to this public static void method(String[]) of the running instance, e.g. org.example.Main.open"},
+    {"main-module", 2304, K::text, 0, 0, "a modular application's main module as java -m takes it, app or app/org.example.Main; main runs in that module"},
+    {"module-path", 2320, K::text, 0, 0, "with main-module: the carried JARs that go on the module path, file names separated by ';', or * for all (empty: none, as for modules linked into the carried runtime)"},
     {"class-data-sharing", 2240, K::classDataSharing, 0, 0, "auto: keep a class data sharing archive of the application in the user's local application data, so later starts are faster (HotSpot 13 and later, OpenJ9); off: none"},
     {"priority", 1520, K::integer, 0, 5, "process priority: 0 realtime, 1 high, 2 above normal, 3 normal, 4 below normal, 5 idle"},
     {"ini-file", 1232, K::text, 0, 0, "name of the optional INI override file"},

@@ -1,0 +1,5 @@
+public class InstanceNoArguments {
+    void main() {
+        System.out.println("instance main()");
+    }
+}

@@ -1,0 +1,5 @@
+public class PackagePrivateMain {
+    static void main(String[] args) {
+        System.out.println("package-private static main");
+    }
+}

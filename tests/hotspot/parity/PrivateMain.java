@@ -1,0 +1,5 @@
+public class PrivateMain {
+    private static void main(String[] args) {
+        System.out.println("private static main");
+    }
+}

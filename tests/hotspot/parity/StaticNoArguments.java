@@ -1,0 +1,5 @@
+public class StaticNoArguments {
+    static void main() {
+        System.out.println("static main()");
+    }
+}

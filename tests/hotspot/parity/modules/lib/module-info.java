@@ -1,0 +1,4 @@
+module lib {
+    exports lib;
+    provides lib.Greeting with lib.impl.Hello;
+}
