@@ -52,7 +52,10 @@ int removeUnusedRuntimes() {
             !joinPath(folder, sizeof folder, root, name, PathSeparator::always)) {
             continue;
         }
-        if (isDigestName(name)) {
+        // A link planted among the entries is deleted as a link, never entered.
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            removeTree(folder);
+        } else if (isDigestName(name)) {
             if (removeEntry(root, name, folder)) ++removed;
         } else if (strstr(name, ".partial-") != nullptr || strstr(name, ".stale-") != nullptr) {
             if (releaseFolderLock(folder, runtimeUnpackingName)) removeTree(folder);

@@ -204,6 +204,71 @@ TEST_F(CarriedRuntime, RemovingUnusedRuntimesKeepsTheOneInUse) {
     EXPECT_TRUE(foldersIn(runtimes).empty());
 }
 
+// A link to a folder, made as a user's process would make a junction: under
+// Wine a Unix symbolic link, which Windows code sees as a junction.
+bool plantLink(const std::string& link, const std::string& target) {
+    using UnixName = char*(CDECL*)(const WCHAR*);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) return false;
+    char* unixLink = unixName(e2e::wide(link).c_str());
+    char* unixTarget = unixName(e2e::wide(target).c_str());
+    std::string command = std::string("/bin/ln -s ") + unixTarget + " " + unixLink;
+    HeapFree(GetProcessHeap(), 0, unixLink);
+    HeapFree(GetProcessHeap(), 0, unixTarget);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // A Unix program's handle does not tell when it ends: wait for the link.
+    for (int i = 0; i < 1000; ++i) {
+        DWORD attributes = GetFileAttributesA(link.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+// Links planted among the entries, inside an entry and inside partial and
+// stale folders are never entered: the removal switch and a first start's
+// clean-up of leftovers leave the folder they point to whole.
+TEST_F(CarriedRuntime, RemovalNeverFollowsLinksOutOfTheCache) {
+    std::string cache = useFreshCache("links");
+    std::string runtimes = runtimesOf(cache);
+    std::string outside = e2e::scratchDirectory("outside");
+    ASSERT_TRUE(CreateDirectoryA((outside + "\\sub").c_str(), nullptr));
+    ASSERT_TRUE(e2e::writeFile(outside + "\\kestrel-ready", "mine") && e2e::writeFile(outside + "\\sub\\b.txt", "mine"));
+    auto outsideWhole = [&] {
+        return readWhole(outside + "\\kestrel-ready") == "mine" && readWhole(outside + "\\sub\\b.txt") == "mine";
+    };
+    ASSERT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    std::string entry = onlyEntry(cache);
+    ASSERT_FALSE(entry.empty());
+    std::string digest = entry.substr(runtimes.size() + 1);
+    std::string partial = runtimes + "\\" + digest + ".partial-77";
+    std::string stale = runtimes + "\\" + digest + ".stale-78";
+    ASSERT_TRUE(CreateDirectoryA(partial.c_str(), nullptr) && CreateDirectoryA(stale.c_str(), nullptr));
+    for (const std::string& link : {runtimes + "\\00000000000000aa", runtimes + "\\" + digest + ".partial-79",
+                                    runtimes + "\\elsewhere", entry + "\\lib\\planted", partial + "\\planted",
+                                    stale + "\\planted"}) {
+        ASSERT_TRUE(plantLink(link, outside)) << link;
+    }
+
+    runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes");
+    EXPECT_TRUE(outsideWhole()) << "removal followed a link";
+    EXPECT_FALSE(exists(entry + "\\bin\\server\\jvm.dll")) << "the entry's own files go";
+
+    // A first start clears the leftovers of its own digest before unpacking.
+    std::string again = runtimes + "\\" + digest + ".partial-80";
+    ASSERT_TRUE(CreateDirectoryA(again.c_str(), nullptr) && plantLink(again + "\\planted", outside));
+    EXPECT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    EXPECT_TRUE(outsideWhole()) << "a first start followed a link";
+}
+
 // The digest that names the cache entry and the unpacking's mutex, read from
 // the executable's resource.
 std::string digestNameOf(const std::string& executable) {
