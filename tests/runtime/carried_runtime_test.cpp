@@ -193,14 +193,19 @@ TEST_F(CarriedRuntime, RemovingUnusedRuntimesKeepsTheOneInUse) {
     ASSERT_TRUE(e2e::writeFile(unused + "\\kestrel-ready", "") && e2e::writeFile(unused + "\\bin\\jvm.dll", "x"));
     ASSERT_TRUE(CreateDirectoryA(partial.c_str(), nullptr) && e2e::writeFile(partial + "\\release", "x"));
 
-    EXPECT_EQ(runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes"), 1u);
+    // Exit code 0 when it worked, whatever the count: the count is in the
+    // diagnostics file.
+    std::string diagnostics = cache + "\\diagnostics.txt";
+    SetEnvironmentVariableA("KESTREL_DIAGNOSE", diagnostics.c_str());
+    EXPECT_EQ(runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes"), 0u);
+    EXPECT_EQ(readWhole(diagnostics), "unused runtimes removed: 1\r\n");
     EXPECT_EQ(foldersIn(runtimes), std::vector<std::string>{entry.substr(runtimes.size() + 1)});
     EXPECT_TRUE(exists(entry + "\\kestrel-ready"));
     EXPECT_EQ(WaitForSingleObject(running.handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "still running";
 
     TerminateProcess(running.handle(), 0);
     WaitForSingleObject(running.handle(), 5000);
-    EXPECT_EQ(runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes"), 1u);
+    EXPECT_EQ(runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes"), 0u);
     EXPECT_TRUE(foldersIn(runtimes).empty());
 }
 
