@@ -20,6 +20,8 @@ namespace {
 // entry in use can't be removed while it runs.
 HANDLE heldReadyMarker = INVALID_HANDLE_VALUE;
 
+constexpr DWORD lockPollMs = 20;
+
 struct Failure {
     DWORD error;
     char path[MAX_PATH];
@@ -61,25 +63,16 @@ bool createCacheFolders(const char* root, Failure* failure) {
     return true;
 }
 
-void runtimeMutexName(char* name, size_t size, const char* digestName) {
-    formatBounded(name, size, "Kestrel-runtime-%s", digestName);
-}
-
-// One unpacking of a runtime at a time per user session: a second start
-// waits for the first and then finds the entry complete.
-HANDLE waitForRuntimeMutex(const char* digestName) {
-    char name[64];
-    runtimeMutexName(name, sizeof name, digestName);
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
-    // Without the mutex, the rename into place still keeps the entry whole.
-    if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
-    return mutex;
-}
-
-void releaseRuntimeMutex(HANDLE mutex) {
-    if (mutex == nullptr) return;
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+// One unpacking of a runtime at a time per user: a second start waits for
+// the first and then finds the entry complete; removal skips the digest
+// meanwhile. Without the lock (a cache that takes no file) the rename into
+// place still keeps the entry whole.
+HANDLE waitForDigestLock(const char* root, const char* digestName) {
+    for (;;) {
+        HANDLE lock = takeDigestLock(root, digestName);
+        if (lock != INVALID_HANDLE_VALUE || !lockIsBusy(GetLastError())) return lock;
+        Sleep(lockPollMs);
+    }
 }
 
 } // namespace
@@ -131,20 +124,22 @@ CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, C
     // its folder, so opening it proves every file there.
     if (!holdReadyMarker(entry)) {
         if (!createCacheFolders(root, &failure)) return fail(failure, report);
-        HANDLE mutex = waitForRuntimeMutex(digestName);
-        bool ready = holdReadyMarker(entry);
-        if (!ready) {
+        // A complete entry that is gone before its marker could be held (a
+        // removal that takes no lock) is unpacked once more.
+        bool ready = false;
+        for (int attempt = 0; attempt < 2 && !ready; ++attempt) {
+            HeldFile lock(waitForDigestLock(root, digestName));
+            ready = holdReadyMarker(entry);
+            if (ready) break;
             removeLeftoverFolders(root, digestName);
             bool unpacked =
                 unpackRuntime(root, digestName, header, reader, &failure.error, failure.path, sizeof failure.path);
-            // Another session of the same user may have put its copy in place first.
             ready = holdReadyMarker(entry);
-            if (!ready && unpacked) {
-                failure.error = GetLastError();
-                copyText(failure.path, sizeof failure.path, entry);
-            }
+            // A failed unpacking is not repeated.
+            if (ready || !unpacked) break;
+            failure.error = GetLastError();
+            copyText(failure.path, sizeof failure.path, entry);
         }
-        releaseRuntimeMutex(mutex);
         if (!ready) return fail(failure, report);
     }
     if (!copyText(home, capacity, entry)) return CarriedRuntime::failed;
@@ -156,17 +151,13 @@ bool carriedRuntimeBeingUnpacked() {
     RuntimeReader reader;
     CarriedRuntimeInfo info;
     if (readCarriedRuntime(&header, &reader, &info) != CarriedRuntime::ready) return false;
+    char root[MAX_PATH];
     char digestName[17];
-    char name[64];
+    DWORD error = ERROR_SUCCESS;
+    if (!runtimeCacheRoot(root, sizeof root, &error)) return false;
     runtimeDigestName(header.digest, digestName);
-    runtimeMutexName(name, sizeof name, digestName);
-    HeldHandle mutex(OpenMutexA(SYNCHRONIZE, FALSE, name));
-    if (!mutex.held()) return false;
-    DWORD waited = WaitForSingleObject(mutex.get(), 0);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-        ReleaseMutex(mutex.get());
-        return false;
-    }
+    HeldFile lock(takeDigestLock(root, digestName));
+    if (lock.held() || GetLastError() != ERROR_SHARING_VIOLATION) return false;
     bringRuntimeProgressForward();
     return true;
 }

@@ -102,6 +102,18 @@ bool removeTree(const char* path) {
            removeTreeAt(widePath);
 }
 
+HANDLE takeDigestLock(const char* root, const char* digestName) {
+    char lock[MAX_PATH];
+    if (formatBounded(lock, sizeof lock, "%s\\%s%s", root, digestName, runtimeLockSuffix) < 0) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileA(lock, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+// A lock file being deleted by its last holder refuses access for a moment.
+bool lockIsBusy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
+
 bool releaseFolderLock(const char* folder, const char* lockName) {
     char lock[MAX_PATH];
     if (!joinPath(lock, sizeof lock, folder, lockName, PathSeparator::always)) return false;

@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
@@ -212,30 +214,8 @@ TEST_F(CarriedRuntime, RemovingUnusedRuntimesKeepsTheOneInUse) {
 // A link to a folder, made as a user's process would make a junction: under
 // Wine a Unix symbolic link, which Windows code sees as a junction.
 bool plantLink(const std::string& link, const std::string& target) {
-    using UnixName = char*(CDECL*)(const WCHAR*);
-    auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName == nullptr) return false;
-    char* unixLink = unixName(e2e::wide(link).c_str());
-    char* unixTarget = unixName(e2e::wide(target).c_str());
-    std::string command = std::string("/bin/ln -s ") + unixTarget + " " + unixLink;
-    HeapFree(GetProcessHeap(), 0, unixLink);
-    HeapFree(GetProcessHeap(), 0, unixTarget);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        return false;
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    // A Unix program's handle does not tell when it ends: wait for the link.
-    for (int i = 0; i < 1000; ++i) {
-        DWORD attributes = GetFileAttributesA(link.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-        Sleep(10);
-    }
-    return false;
+    return probe::runLinuxCommand("ln -s '" + probe::linuxPath(target) + "' '" + probe::linuxPath(link) + "'",
+                                  e2e::exitTimeoutMs) == 0;
 }
 
 // Links planted among the entries, inside an entry and inside partial and
@@ -290,24 +270,81 @@ std::string digestNameOf(const std::string& executable) {
     return name;
 }
 
+// The lock a start holds while it unpacks the runtime of digest.
+HANDLE holdDigestLock(const std::string& cache, const std::string& digest) {
+    CreateDirectoryA((cache + "\\Kestrel").c_str(), nullptr);
+    CreateDirectoryA(runtimesOf(cache).c_str(), nullptr);
+    return CreateFileA((runtimesOf(cache) + "\\" + digest + ".lock").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                       FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
 // A second double-click while the first start unpacks ends quietly; once the
 // first runs, a second start is told as always.
 TEST_F(CarriedRuntime, ASecondStartWhileTheFirstUnpacksEndsQuietly) {
-    useFreshCache("second");
+    std::string cache = useFreshCache("second");
     std::string digest = digestNameOf(e2e::fixturePath("single"));
     ASSERT_EQ(digest.size(), 16u);
     e2e::HeldMutex firstInstance(e2e::mutexNameOf("Single"));
-    HANDLE unpacking = CreateMutexA(nullptr, TRUE, ("Kestrel-runtime-" + digest).c_str());
-    ASSERT_NE(unpacking, nullptr);
+    HANDLE unpacking = holdDigestLock(cache, digest);
+    ASSERT_NE(unpacking, INVALID_HANDLE_VALUE);
     {
         Process second(e2e::fixturePath("single"), "");
         EXPECT_EQ(second.exitCode(), 0u);
         EXPECT_TRUE(probe::topWindows(GetProcessId(second.handle())).empty());
     }
-    ReleaseMutex(unpacking);
     CloseHandle(unpacking);
     Process later(e2e::fixturePath("single"), "");
     e2e::expectAlreadyRunning(later);
+}
+
+// Removal run again and again while first starts unpack: every start runs,
+// no entry ever shows its marker without its files, and removal leaves a
+// digest alone while its lock is held.
+TEST_F(CarriedRuntime, RemovalInALoopNeverBreaksAFirstStart) {
+    std::string cache = useFreshCache("race");
+    std::string app = e2e::fixturePath("app");
+    std::string entry = runtimesOf(cache) + "\\" + digestNameOf(app);
+    std::atomic<bool> starting{true};
+    std::thread remover([&] {
+        while (starting) {
+            Process removal(app, "--kestrel-remove-unused-runtimes");
+            removal.exitCode(firstStartTimeoutMs);
+        }
+    });
+    int failed = 0;
+    int markerWithoutFiles = 0;
+    for (int i = 0; i < 12; ++i) {
+        Process start(app, "");
+        // A start that fails shows its message and waits; one that runs ends.
+        DWORD begun = GetTickCount();
+        for (bool ended = false; !ended;) {
+            DWORD code = 1;
+            if (WaitForSingleObject(start.handle(), 20) == WAIT_OBJECT_0) {
+                GetExitCodeProcess(start.handle(), &code);
+                ended = true;
+            }
+            for (const probe::WindowInfo& window : probe::topWindows(GetProcessId(start.handle()))) {
+                if (window.className == "#32770") {
+                    ADD_FAILURE() << probe::describeScreen();
+                    ended = true;
+                }
+            }
+            if (GetTickCount() - begun > firstStartTimeoutMs) ended = true;
+            if (ended && code != 0) ++failed;
+        }
+        if (exists(entry + "\\kestrel-ready") && !exists(entry + "\\bin\\server\\jvm.dll")) ++markerWithoutFiles;
+    }
+    starting = false;
+    remover.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(markerWithoutFiles, 0);
+
+    ASSERT_EQ(runToEnd(app), 0u);
+    HANDLE lock = holdDigestLock(cache, digestNameOf(app));
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(runToEnd(app, "--kestrel-remove-unused-runtimes"), 0u);
+    EXPECT_TRUE(exists(entry + "\\kestrel-ready")) << "removed while its lock was held";
+    CloseHandle(lock);
 }
 
 } // namespace
