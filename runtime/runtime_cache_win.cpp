@@ -7,6 +7,7 @@
 #include "runtime/carried_runtime.h"
 #include "runtime/runtime_files_win.h"
 #include "runtime/runtime_format.h"
+#include "runtime/runtime_marker.h"
 #include "runtime/runtime_progress_win.h"
 #include "runtime/runtime_unpack_win.h"
 #include "ui/report.h"
@@ -32,15 +33,59 @@ CarriedRuntime fail(const Failure& failure, bool report) {
     return CarriedRuntime::failed;
 }
 
+void releaseReadyMarker() {
+    if (heldReadyMarker != INVALID_HANDLE_VALUE) CloseHandle(heldReadyMarker);
+    heldReadyMarker = INVALID_HANDLE_VALUE;
+}
+
 bool holdReadyMarker(const char* entry) {
     char marker[MAX_PATH];
     if (!joinPath(marker, sizeof marker, entry, runtimeReadyName, PathSeparator::always)) return false;
     HANDLE file = CreateFileA(marker, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    if (heldReadyMarker != INVALID_HANDLE_VALUE) CloseHandle(heldReadyMarker);
+    releaseReadyMarker();
     heldReadyMarker = file;
     return true;
+}
+
+constexpr DWORD markerCapacity = 1 << 20;
+
+// The files every start loads still have the sizes the marker recorded; a
+// file cut short (a power cut, a quarantine, a clean-up tool) is found here
+// and not as a VM that can't be loaded at every start.
+bool entryFilesWhole(const char* entry) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(heldReadyMarker, &size) || size.QuadPart > markerCapacity) return false;
+    HeldMemory<char> text(static_cast<char*>(malloc(static_cast<size_t>(size.QuadPart) + 1)));
+    DWORD read = 0;
+    if (!text.held() || !ReadFile(heldReadyMarker, text.get(), static_cast<DWORD>(size.QuadPart), &read, nullptr) ||
+        read != static_cast<DWORD>(size.QuadPart)) {
+        return false;
+    }
+    const char* at = text.get();
+    MarkerLine line;
+    MarkerStep step;
+    while ((step = nextMarkerLine(&at, text.get() + read, &line)) == MarkerStep::line) {
+        if (!isCheckedAtStart(line.name, line.nameLength)) continue;
+        char path[MAX_PATH];
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (formatBounded(path, sizeof path, "%s\\%.*s", entry, static_cast<int>(line.nameLength), line.name) < 0 ||
+            !GetFileAttributesExA(path, GetFileExInfoStandard, &data) || data.nFileSizeHigh != 0 ||
+            data.nFileSizeLow != line.size) {
+            return false;
+        }
+    }
+    return step == MarkerStep::end;
+}
+
+// The entry in place with its marker held and its files whole; a damaged
+// one is let go, for the unpacking to move aside.
+bool holdWholeEntry(const char* entry) {
+    if (!holdReadyMarker(entry)) return false;
+    if (entryFilesWhole(entry)) return true;
+    releaseReadyMarker();
+    return false;
 }
 
 bool createCacheFolders(const char* root, Failure* failure) {
@@ -121,15 +166,16 @@ CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, C
         return fail(failure, report);
     }
     // A warm start: the marker is written last and renamed into place with
-    // its folder, so opening it proves every file there.
-    if (!holdReadyMarker(entry)) {
+    // its folder, so opening it proves every file there was written; the
+    // sizes it records show the files cut short since.
+    if (!holdWholeEntry(entry)) {
         if (!createCacheFolders(root, &failure)) return fail(failure, report);
         // A complete entry that is gone before its marker could be held (a
         // removal that takes no lock) is unpacked once more.
         bool ready = false;
         for (int attempt = 0; attempt < 2 && !ready; ++attempt) {
             HeldFile lock(waitForDigestLock(root, digestName));
-            ready = holdReadyMarker(entry);
+            ready = holdWholeEntry(entry);
             if (ready) break;
             removeLeftoverFolders(root, digestName);
             bool unpacked =

@@ -111,6 +111,22 @@ TEST_F(CarriedRuntime, LaterStartsAndCopiesElsewhereUseTheEntryAsItIs) {
     EXPECT_FALSE(exists(removed));
 }
 
+// A file that every start loads, cut short after the entry was put in place
+// (a power cut, a quarantine), is found by the next start, which moves the
+// entry aside and unpacks it again.
+TEST_F(CarriedRuntime, AnEntryWithAFileCutShortIsUnpackedAgain) {
+    std::string cache = useFreshCache("cut");
+    ASSERT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    std::string entry = onlyEntry(cache);
+    ASSERT_FALSE(entry.empty());
+    for (const char* cut : {"\\bin\\server\\jvm.dll", "\\lib\\modules"}) {
+        ASSERT_TRUE(e2e::writeFile(entry + cut, "")) << cut;
+        Process start(e2e::fixturePath("app"), "");
+        EXPECT_EQ(start.exitCode(firstStartTimeoutMs), 0u) << cut;
+        EXPECT_EQ(onlyEntry(cache), entry) << cut;
+    }
+}
+
 TEST_F(CarriedRuntime, TenFirstStartsAtOnceAllRunOnOneCopy) {
     std::string cache = useFreshCache("crowd");
     std::vector<std::unique_ptr<Process>> launches;
