@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "runtime/runtime_format.h"
+
 // The folders of the runtime cache.
 //   <root>\<digest>                   a complete entry, with its ready marker
 //   <root>\<digest>.partial-<pid>     an unpacking under way, or left by a
@@ -11,12 +13,6 @@
 //   <root>\<digest>.stale-<pid>       an entry on its way out
 //   <root>\<digest>.lock              exists while a start or removal holds it
 
-// Written last into an entry; each process using the entry holds it open
-// without sharing it for deletion.
-constexpr char runtimeReadyName[] = "kestrel-ready";
-// Held open with delete-on-close while a start unpacks: its folder is in use
-// exactly as long as the file exists and can't be deleted.
-constexpr char runtimeUnpackingName[] = "kestrel-unpacking";
 
 constexpr char runtimeCacheSubfolder[] = "\\Kestrel\\runtimes";
 

@@ -151,6 +151,8 @@ TEST(RuntimeFormat, DamagedDataIsNeverTakenForFiles) {
         {"bytes after the last file", trailing, {"a=x", "damaged"}},
         {"more files counted than stored", runtimeOf({{"a", runtimeStored, 1, {'x'}}}, 2), {"a=x", "damaged"}},
         {"an unsafe name", runtimeOf({{"..\\evil.dll", runtimeStored, 1, {'x'}}}, 1), {"damaged"}},
+        {"the cache's ready marker", runtimeOf({{"Kestrel-Ready", runtimeStored, 1, {'x'}}}, 1), {"damaged"}},
+        {"the cache's unpacking lock", runtimeOf({{"kestrel-unpacking", runtimeStored, 1, {'x'}}}, 1), {"damaged"}},
         {"an unknown method", runtimeOf({{"a", 7, 1, {'x'}}}, 1), {"damaged"}},
         {"stored with another size", runtimeOf({{"a", runtimeStored, 2, {'x'}}}, 1), {"damaged"}},
         {"unpacks to more than its size", runtimeOf({{"a", runtimeDeflated, size - 1, packed}}, 1), {"a damaged"}},
