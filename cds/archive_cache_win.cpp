@@ -6,6 +6,7 @@
 
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
+#include "util/local_app_data_win.h"
 #include "util/text_copy.h"
 
 namespace {
@@ -31,8 +32,8 @@ bool folderIsWritable(const char* folder) {
 
 bool openArchiveFolder(char* folder, size_t size) {
     char base[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", base, sizeof base);
-    if (length == 0 || length >= sizeof base) return false;
+    DWORD error = ERROR_SUCCESS;
+    if (!localAppDataFolder(base, sizeof base, &error)) return false;
     char kestrel[MAX_PATH];
     if (!joinPath(kestrel, sizeof kestrel, base, "Kestrel", PathSeparator::whereMissing)) return false;
     if (!joinPath(folder, size, kestrel, "cds", PathSeparator::always)) return false;

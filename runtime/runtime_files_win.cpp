@@ -5,17 +5,16 @@
 
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
+#include "util/local_app_data_win.h"
 #include "util/text_copy.h"
 
 bool runtimeCacheRoot(char* root, size_t size, DWORD* error) {
     char base[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", base, sizeof base);
-    if (length == 0 || length >= sizeof base) {
-        root[0] = '\0';
-        *error = length == 0 ? ERROR_ENVVAR_NOT_FOUND : ERROR_FILENAME_EXCED_RANGE;
+    // Where the folder can't be had, the message names what is missing.
+    if (!localAppDataFolder(base, sizeof base, error)) {
+        formatBounded(root, size, "%s%s", localAppDataName, runtimeCacheSubfolder);
         return false;
     }
-    if (base[length - 1] == '\\') base[length - 1] = '\0';
     if (formatBounded(root, size, "%s%s", base, runtimeCacheSubfolder) < 0) {
         copyText(root, size, base);
         *error = ERROR_FILENAME_EXCED_RANGE;

@@ -28,7 +28,8 @@ HANDLE takeDigestLock(const char* root, const char* digestName);
 bool lockIsBusy(DWORD error);
 
 // %LOCALAPPDATA%\Kestrel\runtimes into root; false with the error set when
-// the variable is missing or the path too long.
+// the folder can't be had (root then names what is missing) or the path is
+// too long.
 bool runtimeCacheRoot(char* root, size_t size, DWORD* error);
 
 // Deletes path with everything below it; false when anything stays.

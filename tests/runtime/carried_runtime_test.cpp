@@ -65,6 +65,8 @@ std::string onlyEntry(const std::string& cache) {
     return entry;
 }
 
+std::string digestNameOf(const std::string& executable);
+
 DWORD runToEnd(const std::string& program, const std::string& arguments = "") {
     Process launcher(program, arguments);
     return launcher.exitCode(firstStartTimeoutMs);
@@ -191,6 +193,22 @@ TEST_F(CarriedRuntime, ACacheThatCantBeWrittenIsOneClearMessage) {
     EXPECT_EQ(box.text.compare(0, expectedStart.size(), expectedStart), 0) << box.text;
     probe::pressButton(box.handle, IDOK);
     EXPECT_EQ(tooLong.exitCode(), static_cast<DWORD>(-1));
+}
+
+// A process started with a bare environment has no LOCALAPPDATA: the shell's
+// known folder serves instead.
+TEST_F(CarriedRuntime, WithoutLocalAppDataTheKnownFolderServes) {
+    std::string diagnostics = e2e::scratchDirectory("known") + "\\diagnostics.txt";
+    SetEnvironmentVariableA("KESTREL_DIAGNOSE", diagnostics.c_str());
+    SetEnvironmentVariableA("LOCALAPPDATA", nullptr);
+    Process start(e2e::fixturePath("app"), "");
+    EXPECT_EQ(start.exitCode(firstStartTimeoutMs), 0u) << probe::describeScreen();
+    std::string notes = readWhole(diagnostics);
+    EXPECT_NE(notes.find("\\AppData\\Local\\Kestrel\\runtimes\\" + digestNameOf(e2e::fixturePath("app")) +
+                         "\\bin\\server\\jvm.dll"),
+              std::string::npos)
+        << notes;
+    runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes");
 }
 
 // Removal takes entries no process holds and leaves the one a running
