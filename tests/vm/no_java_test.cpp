@@ -103,6 +103,11 @@ TEST(NoJava, DialogSaysWhatIsNeededAndWhyEachRuntimeWasRefused) {
         {"nothing installed", "no_java", nullptr, "", 0,
          "This application needs Java 6 or newer, " + bits() + ".",
          "No Java runtime was found where this application looks for one."},
+        // The runtime and jre folders beside the executable are not there:
+        // nothing to list, not two runtimes whose version "cannot be read".
+        {"no runtime beside the executable", "nothing_beside", nullptr, "", 0,
+         "This application needs Java 6 or newer, " + bits() + ".",
+         "No Java runtime was found where this application looks for one."},
         {"Java 11 for an application that needs 17", "needs_17", "jdk-11", "11.0.21", ownMachineCode(), need17,
          "\\bin: Java 11.0.21, older than this application needs"},
         {"only a runtime of the other architecture", "needs_17", "jdk-21-other", "21.0.2", otherMachineCode(), need17,
@@ -123,6 +128,7 @@ TEST(NoJava, DialogSaysWhatIsNeededAndWhyEachRuntimeWasRefused) {
         ASSERT_NE(dialog.handle, nullptr) << c.name;
         Seen seen = readDialog(dialog.handle);
         EXPECT_EQ(seen.message, std::string(noJava) + "\n" + c.needs) << c.name;
+        EXPECT_EQ(dialog.text, seen.message) << "what a reader of the screen is given";
         EXPECT_EQ(seen.details, home + c.details) << c.name;
         EXPECT_TRUE(seen.okShown && !seen.yesShown && !seen.noShown) << c.name;
         probe::pressButton(dialog.handle, IDOK);

@@ -32,6 +32,8 @@ set(vmLog "Z:${vmBinary}/path-out.log")
 # The fixtures (kestrel_fixture_launcher): their SETTINGS come last and so
 # may replace the stand-in's.
 kestrel_fixture_launcher(vm no_java NoJava SETTINGS "jvm-paths=" "jre-search-order=0")
+# Searches only beside itself (runtime, jre), where nothing is.
+kestrel_fixture_launcher(vm nothing_beside NothingBeside SETTINGS "jvm-paths=" "jre-search-order=8")
 # Launchers that find their runtimes through java.exe on PATH alone, which a
 # test points at runtime trees of its own; none of them qualifies.
 kestrel_fixture_launcher(vm needs_17 Needs17 SETTINGS "jvm-paths=" "jre-search-order=9" "min-java-version=0x00010011")
