@@ -8,7 +8,7 @@
 // is "<application>-<install>-<digest>.jsa" (".aot" for an AOT cache): the
 // application's id (or main class), eight hexadecimal digits of the executable's path (two copies of an
 // application each keep their own), and sixteen of everything the archive
-// depends on. A new JAR or runtime gives a new name; the old archive is then
+// depends on (runtime, class path, VM options). A new JAR or runtime gives a new name; the old archive is then
 // stale and removed.
 
 // A class path entry as the file system shows it; a folder has no size or
@@ -28,6 +28,11 @@ struct ArchiveIdentity {
     uint64_t runtimeLibraryTime;
     const ArchivedFile* classPath;
     int classPathCount;
+    // The VM options as the VM gets them (the class path option aside, which
+    // classPath stands for): a heap size or collector the archive was not
+    // made with makes the VM refuse it, at every start.
+    const char* const* vmOptions;
+    int vmOptionCount;
 };
 
 // "<application>-<install>" into prefix: the part every archive of this

@@ -145,6 +145,8 @@ const char* planSharing(int count, char** options, SharingPlan* plan) {
     fileSizeAndTime(jvmLibraryPath, &identity.runtimeLibrarySize, &identity.runtimeLibraryTime);
     identity.classPath = classPath;
     identity.classPathCount = entryCount;
+    identity.vmOptions = options;
+    identity.vmOptionCount = count;
     bool named = nameArchive(identity, plan);
     free(classPathText);
     free(classPath);

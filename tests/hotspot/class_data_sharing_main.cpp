@@ -95,8 +95,10 @@ uint64_t fileTime(const struct stat& status) {
     return static_cast<uint64_t>(status.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(status.st_mtim.tv_nsec);
 }
 
-// The archive's name, as the launcher's Windows half makes it from the files.
-std::string archiveName(const std::string& classPath, ArchiveMechanism mechanism) {
+// The archive's name, as the launcher's Windows half makes it from the files
+// and the VM options.
+std::string archiveName(const std::string& classPath, const std::vector<std::string>& vmOptions,
+                        ArchiveMechanism mechanism) {
     struct stat jar = {};
     struct stat library = {};
     stat(classPath.c_str(), &jar);
@@ -104,8 +106,11 @@ std::string archiveName(const std::string& classPath, ArchiveMechanism mechanism
     ArchivedFile entry = {classPath.c_str(), static_cast<uint64_t>(jar.st_size), fileTime(jar)};
     Runtime runtime = readRuntime();
     std::string executable = workDir + "/app.exe";
+    std::vector<const char*> options;
+    for (const std::string& option : vmOptions) options.push_back(option.c_str());
     ArchiveIdentity identity = {"org.example.Compiler", executable.c_str(), libjvmPath.c_str(), runtime.version.c_str(),
-                                static_cast<uint64_t>(library.st_size), fileTime(library), &entry, 1};
+                                static_cast<uint64_t>(library.st_size), fileTime(library), &entry, 1,
+                                options.data(), static_cast<int>(options.size())};
     char name[160];
     if (!archiveFileName(identity, archiveExtension(mechanism), name, sizeof name)) return "";
     return name;
@@ -126,7 +131,11 @@ int runStart(const std::string& folder, const std::string& resultPath) {
     Runtime runtime = readRuntime();
     if (getenv("KESTREL_CDS_OFF") != nullptr) runtime.mechanism = archiveNone;
     std::string classPath = workDir + "/lib/app.jar";
-    std::string name = archiveName(classPath, runtime.mechanism);
+    std::string classLog = workDir + "/class-load.log";
+    std::vector<std::string> texts = {"-Djava.class.path=" + classPath, "-Xlog:class+load:file=" + classLog};
+    // KESTREL_CDS_VM_OPTION: one more VM option, as an INI override gives one.
+    if (const char* option = getenv("KESTREL_CDS_VM_OPTION")) texts.push_back(option);
+    std::string name = archiveName(classPath, texts, runtime.mechanism);
     std::string prefix = archivePrefixOf(name);
     StartResult result;
     std::string archivePath = folder + "/" + name;
@@ -152,8 +161,6 @@ int runStart(const std::string& folder, const std::string& resultPath) {
     char* added[archiveOptionCapacity];
     int addedCount = archiveOptions(runtime.mechanism, location, added);
 
-    std::string classLog = workDir + "/class-load.log";
-    std::vector<std::string> texts = {"-Djava.class.path=" + classPath, "-Xlog:class+load:file=" + classLog};
     for (int i = 0; i < addedCount; ++i) {
         texts.push_back(added[i]);
         fprintf(stderr, "option: %s\n", added[i]);
@@ -205,13 +212,15 @@ int runStart(const std::string& folder, const std::string& resultPath) {
     return fs::exists(workDir + "/out/Hello.class") ? 0 : 1;
 }
 
-// Starts a process that runs one start; its result.
-StartResult start(const std::string& self, const std::string& label) {
+// Starts a process that runs one start, with vmOption among its VM options
+// when given; its result.
+StartResult start(const std::string& self, const std::string& label, const char* vmOption = nullptr) {
     std::string resultPath = workDir + "/result-" + label;
     fs::remove(resultPath);
     fs::remove_all(workDir + "/out");
     pid_t child = fork();
     if (child == 0) {
+        if (vmOption != nullptr) setenv("KESTREL_CDS_VM_OPTION", vmOption, 1);
         execl(self.c_str(), self.c_str(), libjvmPath.c_str(), jarPath.c_str(), workDir.c_str(), "start",
               resultPath.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -306,6 +315,13 @@ void proveSharing(const std::string& self) {
     check(!cut.applicationShared, "no class comes from a cut archive");
     StartResult afterCut = start(self, "after-cut");
     check(afterCut.present && afterCut.applicationShared, "the archive is made again after a cut one");
+
+    // A heap that needs other object pointers (an INI override, an update):
+    // HotSpot can't use an archive made without it, so it gets its own.
+    StartResult bigHeap = start(self, "big-heap", "-Xmx40g");
+    check(!bigHeap.present && bigHeap.archive != afterCut.archive, "another heap size gets a new archive");
+    StartResult bigHeapAgain = start(self, "big-heap-again", "-Xmx40g");
+    check(bigHeapAgain.present && bigHeapAgain.applicationShared, "the next start with that heap size uses it");
 }
 
 } // namespace
