@@ -82,6 +82,10 @@ bool archiveFileName(const ArchiveIdentity& identity, const char* extension, cha
     return written > 0;
 }
 
+bool askedArchiveName(const char* name, char* asked, size_t size) {
+    return formatBounded(asked, size, "%s.asked", name) > 0;
+}
+
 bool isStaleArchive(const char* fileName, const char* prefix, const char* keep) {
     size_t prefixLength = strlen(prefix);
     if (strncmp(fileName, prefix, prefixLength) != 0 || fileName[prefixLength] != '-') return false;

@@ -54,6 +54,13 @@ bool sealedArchiveName(const char* name, uint64_t fileSize, char* sealed, size_t
 // True when fileName is name's sealed archive and fileSize the size it names.
 bool isWholeSealedArchive(const char* fileName, const char* name, uint64_t fileSize);
 
+// The file a start leaves beside the archives while it has asked the VM to
+// write name: "<name>.asked", gone once the archive is whole. Still there
+// when the VM could not write it (a full disk ends HotSpot with exit code 1,
+// at every start that asks again), so later starts stop asking until the
+// name changes. False when it does not fit.
+bool askedArchiveName(const char* name, char* asked, size_t size);
+
 // True when fileName is one of prefix's archives, sealed or not, or a
 // temporary one the VM was writing ("<prefix>-<digest>.jsa.<process>.tmp"),
 // other than keep.
