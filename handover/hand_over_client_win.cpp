@@ -14,7 +14,9 @@
 
 namespace {
 
-// How long a later start waits for the running instance, in all.
+// How long a later start tries to reach the running instance and hand its
+// message over, and then waits for the receipt, which comes once the
+// instance has read the message (never after the method has run).
 constexpr DWORD answerWaitMs = 5000;
 
 // The longest path a current directory may have.
@@ -155,5 +157,5 @@ bool handOverToRunningInstance(const char* instanceName) {
     AllowSetForegroundWindow(server);
     if (!writePipeWithin(pipe.get(), message.get(), static_cast<DWORD>(size), remainingSince(start))) return false;
     unsigned char answer = 0;
-    return readPipeWithin(pipe.get(), &answer, 1, remainingSince(start)) && answer == handOverAccepted;
+    return readPipeWithin(pipe.get(), &answer, 1, answerWaitMs) && answer == handOverAccepted;
 }
