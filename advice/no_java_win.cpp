@@ -34,7 +34,7 @@ bool openDownloadAddress(const char* address) {
     return reinterpret_cast<INT_PTR>(shellExecute(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 }
 
-void reportNoSuitableJava(const JavaNeed& need) {
+void reportNoSuitableJava(const JavaNeed& need, bool offerDownload) {
     if (!errorsEnabled()) return;
     char needText[128];
     formatJavaNeed(needText, sizeof needText, need);
@@ -44,7 +44,7 @@ void reportNoSuitableJava(const JavaNeed& need) {
     formatCandidateLines(details, sizeof details);
 
     const char* address = launcherConfig.downloadUrl;
-    if (serviceMode || !isDownloadAddress(address)) {
+    if (serviceMode || !offerDownload || !isDownloadAddress(address)) {
         showDetailsDialog(details, "%s\n%s", messageText(noJavaMessage), needLine);
         return;
     }

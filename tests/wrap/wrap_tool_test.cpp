@@ -569,6 +569,9 @@ TEST_F(WrapRuntime, RefusesWhatTheLauncherCouldNotRun) {
         {"not ASCII", false, "17", "server", "lib/caf\xC3\xA9", "",
          rt + ": 'lib\\caf\xC3\xA9' can't be unpacked safely on Windows (names must be plain ASCII, at most 160 "
               "characters, without device names, ':' or trailing dots)"},
+        {"a runtime that reads legacy option texts, with unicode", false, "17.0.4", "server", "", "unicode = true\n",
+         "DIR/app.ini:5: runtime: 'DIR/rt': Java 17.0.4 reads the class path and options in the legacy code page, "
+         "which unicode = true can't use (11.0.17, 17.0.5, 19 or later can)"},
         {"a copied cache entry", false, "17", "server", "kestrel-ready", "",
          rt + ": 'kestrel-ready' is a name of the launcher's runtime cache (a copied cache entry? give the runtime's "
               "own folder)"},

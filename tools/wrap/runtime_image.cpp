@@ -133,13 +133,19 @@ bool checkRuntime(const std::vector<RuntimeEntry>& entries, const std::string& w
     if (version->compare(0, 2, "1.") != 0 && findEntry(entries, "lib\\modules") == nullptr) {
         return wrapFail(where + ": Java " + *version + " without lib\\modules is not a whole runtime");
     }
-    switch (judgeVersion(version->c_str(), limits.minimum, limits.maximum, false)) {
+    // With unicode, a runtime that reads its options in the legacy code page
+    // is refused at start wherever a path goes beyond ASCII: the user is then
+    // left with no runtime at all.
+    switch (judgeVersion(version->c_str(), limits.minimum, limits.maximum, limits.unicode)) {
     case candidateTaken:
         return true;
     case candidateBelowMinimum:
         return wrapFail(where + ": Java " + *version + " is older than min-java-version");
     case candidateAboveMaximum:
         return wrapFail(where + ": Java " + *version + " is newer than max-java-version");
+    case candidateLegacyOptionTexts:
+        return wrapFail(where + ": Java " + *version + " reads the class path and options in the legacy code page, " +
+                        "which unicode = true can't use (11.0.17, 17.0.5, 19 or later can)");
     default:
         return wrapFail(where + ": '" + *version + "' is not a Java version");
     }
