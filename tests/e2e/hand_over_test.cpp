@@ -263,6 +263,25 @@ TEST(HandOver, WhenTheInstanceDoesNotTakeTheArgumentsTheMessageShows) {
     }
 }
 
+// The instance started through a link to the executable's folder (as a
+// junction, a subst or mapped drive or a short name would give another
+// path): a later start by the real path still hands over, the file being
+// the same.
+TEST(HandOver, TheSameExecutableByAnotherPathTakesTheHandOver) {
+    std::string linked = e2e::scratchDirectory("linked") + "\\folder";
+    ASSERT_EQ(probe::runLinuxCommand("ln -s '" + probe::linuxPath(e2e::fixtureDirectory("hand_over")) + "' '" +
+                                         probe::linuxPath(linked) + "'",
+                                     e2e::exitTimeoutMs),
+              0);
+    FirstInstance first("hand_over", "", linked + "\\hand_over.exe");
+    ASSERT_NE(first.window(), nullptr);
+    WideProcess later(e2e::fixturePath("hand_over"), "by-the-real-path", first.scratch());
+    EXPECT_EQ(later.exitCode(), 0u);
+    auto calls = first.waitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u) << first.trace();
+    EXPECT_EQ(calls[0].back(), "by-the-real-path");
+}
+
 // Later starts in bursts (three, then ten as Explorer starts one per
 // selected file) against a method that takes 3 s a document: each is told
 // of its receipt at once and ends without a message, and every one is
