@@ -187,6 +187,36 @@ private:
     std::string old_;
 };
 
+// A long address wraps over several lines: the message area takes the
+// height its text needs, so the question ends visibly, above the buttons.
+TEST(NoJava, ALongDownloadAddressShowsWhole) {
+    std::string root = e2e::scratchDirectory("no-java-long");
+    std::string home = runtimeTree(root, "jdk-11", "11.0.21", ownMachineCode());
+    PathInFront path(home + "\\bin");
+    e2e::Process launcher(e2e::fixturePath("download_long"), "");
+    e2e::Box dialog = launcher.waitForBox("Error");
+    ASSERT_NE(dialog.handle, nullptr);
+    HWND area = GetDlgItem(dialog.handle, detailsMessageArea);
+    std::string text = probe::controlText(dialog.handle, detailsMessageArea);
+    ASSERT_NE(text.find("to download Java?"), std::string::npos) << text;
+    RECT client;
+    GetClientRect(area, &client);
+    RECT needed = {0, 0, client.right, 0};
+    HDC dc = GetDC(area);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    DrawTextA(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(area, dc);
+    EXPECT_GE(client.bottom, needed.bottom) << "the message is cut off";
+    RECT areaRect;
+    RECT yesRect;
+    GetWindowRect(area, &areaRect);
+    GetWindowRect(GetDlgItem(dialog.handle, IDYES), &yesRect);
+    EXPECT_LE(areaRect.bottom, yesRect.top) << "the buttons stay below the message";
+    probe::pressButton(dialog.handle, IDNO);
+    EXPECT_EQ(launcher.exitCode(), vmFailed);
+}
+
 TEST(NoJava, DownloadAddressIsOpenedOnYesAndOnlyThen) {
     std::string root = e2e::scratchDirectory("no-java-download");
     std::string home = runtimeTree(root, "jdk-11", "11.0.21", ownMachineCode());
