@@ -159,7 +159,7 @@ bool handOverToRunningInstance(const char* instanceName) {
     DWORD start = GetTickCount();
     char userSid[SECURITY_MAX_SID_SIZE * 4];
     char name[256];
-    if (!currentUserSidText(userSid, sizeof userSid) || !formatHandOverPipeName(name, sizeof name, instanceName, userSid)) {
+    if (!currentUserSidText(userSid, sizeof userSid) || !formatHandOverPipeName(name, sizeof name, instanceName, userSid, currentSessionId())) {
         return false;
     }
     size_t size = 0;

@@ -275,7 +275,7 @@ void startHandOverListener(JavaVM* vm, const char* instanceName, const char* met
         return;
     }
     if (!currentUserSidText(userSid, sizeof userSid) ||
-        !formatHandOverPipeName(pipeName, sizeof pipeName, instanceName, userSid)) {
+        !formatHandOverPipeName(pipeName, sizeof pipeName, instanceName, userSid, currentSessionId())) {
         return;
     }
     listenerVm = vm;

@@ -310,7 +310,7 @@ std::string pipeNameOf(const std::string& mainClass) {
     char sid[256];
     char name[256];
     EXPECT_TRUE(currentUserSidText(sid, sizeof sid));
-    EXPECT_TRUE(formatHandOverPipeName(name, sizeof name, e2e::mutexNameOf(mainClass).c_str(), sid));
+    EXPECT_TRUE(formatHandOverPipeName(name, sizeof name, e2e::mutexNameOf(mainClass).c_str(), sid, currentSessionId()));
     return name;
 }
 
