@@ -22,6 +22,8 @@ namespace {
 HANDLE heldReadyMarker = INVALID_HANDLE_VALUE;
 
 constexpr DWORD lockPollMs = 20;
+// Far beyond any unpacking: a runtime of 150 MB takes seconds.
+constexpr DWORD lockWaitMs = 60000;
 
 struct Failure {
     DWORD error;
@@ -111,13 +113,24 @@ bool createCacheFolders(const char* root, Failure* failure) {
 // One unpacking of a runtime at a time per user: a second start waits for
 // the first and then finds the entry complete; removal skips the digest
 // meanwhile. Without the lock (a cache that takes no file) the rename into
-// place still keeps the entry whole.
-HANDLE waitForDigestLock(const char* root, const char* digestName) {
-    for (;;) {
-        HANDLE lock = takeDigestLock(root, digestName);
-        if (lock != INVALID_HANDLE_VALUE || !lockIsBusy(GetLastError())) return lock;
+// place still keeps the entry whole. The wait shows the progress window and
+// has a limit: a holder that is stuck fails with the lock's path and
+// ERROR_TIMEOUT in failure, rather than hanging every later start unseen.
+HANDLE waitForDigestLock(const char* root, const char* digestName, uint64_t totalBytes, Failure* failure) {
+    HANDLE lock = takeDigestLock(root, digestName);
+    if (lock != INVALID_HANDLE_VALUE || !lockIsBusy(GetLastError())) return lock;
+    startRuntimeProgress(totalBytes);
+    DWORD begun = GetTickCount();
+    while ((lock = takeDigestLock(root, digestName)) == INVALID_HANDLE_VALUE && lockIsBusy(GetLastError())) {
+        if (GetTickCount() - begun >= lockWaitMs) {
+            failure->error = ERROR_TIMEOUT;
+            formatBounded(failure->path, sizeof failure->path, "%s\\%s%s", root, digestName, runtimeLockSuffix);
+            break;
+        }
         Sleep(lockPollMs);
     }
+    endRuntimeProgress();
+    return lock;
 }
 
 } // namespace
@@ -174,7 +187,8 @@ CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, C
         // removal that takes no lock) is unpacked once more.
         bool ready = false;
         for (int attempt = 0; attempt < 2 && !ready; ++attempt) {
-            HeldFile lock(waitForDigestLock(root, digestName));
+            HeldFile lock(waitForDigestLock(root, digestName, header.unpackedBytes, &failure));
+            if (failure.error == ERROR_TIMEOUT) break;
             ready = holdWholeEntry(entry);
             if (ready) break;
             removeLeftoverFolders(root, digestName);

@@ -331,6 +331,33 @@ TEST_F(CarriedRuntime, ASecondStartWhileTheFirstUnpacksEndsQuietly) {
     e2e::expectAlreadyRunning(later);
 }
 
+// A holder of the lock that never lets go (a start that hangs while it
+// unpacks): a later start shows the progress window while it waits, then
+// after its limit says where it is stuck instead of hanging unseen.
+TEST_F(CarriedRuntime, AStuckUnpackingIsWaitedForVisiblyAndThenReported) {
+    std::string cache = useFreshCache("stuck");
+    std::string digest = digestNameOf(e2e::fixturePath("app"));
+    HANDLE stuck = holdDigestLock(cache, digest);
+    ASSERT_NE(stuck, INVALID_HANDLE_VALUE);
+    Process start(e2e::fixturePath("app"), "");
+    HWND progress = nullptr;
+    for (int tries = 0; tries < 500 && progress == nullptr; ++tries) {
+        for (const probe::WindowInfo& window : probe::topWindows(GetProcessId(start.handle()))) {
+            if (window.className == "KestrelRuntimeProgress") progress = window.handle;
+        }
+        if (progress == nullptr) Sleep(20);
+    }
+    EXPECT_NE(progress, nullptr) << "no progress window while waiting; on the screen:\n" << probe::describeScreen();
+    Box box = start.waitForBox("Error", 90000);
+    ASSERT_NE(box.handle, nullptr);
+    std::string expected = "The Java runtime of this application could not be unpacked to " + runtimesOf(cache) +
+                           "\\" + digest + ".lock.";
+    EXPECT_EQ(box.text.compare(0, expected.size(), expected), 0) << box.text;
+    probe::pressButton(box.handle, IDOK);
+    EXPECT_EQ(start.exitCode(), static_cast<DWORD>(-1));
+    CloseHandle(stuck);
+}
+
 // Removal run again and again while first starts unpack: every start runs,
 // no entry ever shows its marker without its files, and removal leaves a
 // digest alone while its lock is held.
