@@ -221,3 +221,14 @@ bool carriedRuntimeBeingUnpacked() {
     bringRuntimeProgressForward();
     return true;
 }
+
+bool awaitCarriedRuntimeUnpacked() {
+    // The unpacking start gives up waiting for its own lock after
+    // lockWaitMs; its unpacking then takes seconds.
+    DWORD begun = GetTickCount();
+    while (carriedRuntimeBeingUnpacked()) {
+        if (GetTickCount() - begun >= 2 * lockWaitMs) return false;
+        Sleep(100);
+    }
+    return true;
+}

@@ -331,6 +331,36 @@ TEST_F(CarriedRuntime, ASecondStartWhileTheFirstUnpacksEndsQuietly) {
     e2e::expectAlreadyRunning(later);
 }
 
+// With a hand-over method, a second start while the first unpacks waits
+// for it and hands its arguments over instead of ending without them.
+TEST_F(CarriedRuntime, ASecondStartWhileTheFirstUnpacksHandsOverOnceItRuns) {
+    std::string cache = useFreshCache("second-hand-over");
+    std::string trace = cache + "\\trace.txt";
+    std::string program = e2e::fixturePath("single_hand_over");
+    // The first start waits on this lock as on another start's unpacking.
+    HANDLE unpacking = holdDigestLock(cache, digestNameOf(program));
+    ASSERT_NE(unpacking, INVALID_HANDLE_VALUE);
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", trace.c_str());
+    Process first(program, "");
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", nullptr);
+    // The second start meets the first one's mutex once it is taken.
+    DWORD begun = GetTickCount();
+    while (GetTickCount() - begun < 20000 && probe::topWindows(GetProcessId(first.handle())).empty()) Sleep(20);
+    Process second(program, "document.txt");
+    // Without waiting for the unpacking, the second start would end now,
+    // its arguments lost.
+    WaitForSingleObject(second.handle(), 3000);
+    CloseHandle(unpacking);
+    EXPECT_EQ(second.exitCode(firstStartTimeoutMs), 0u) << probe::describeScreen();
+    EXPECT_TRUE(probe::topWindows(GetProcessId(second.handle())).empty());
+    bool received = false;
+    for (int tries = 0; tries < 200 && !received; ++tries) {
+        received = readWhole(trace).find("=document.txt") != std::string::npos;
+        if (!received) Sleep(50);
+    }
+    EXPECT_TRUE(received) << readWhole(trace);
+}
+
 // A holder of the lock that never lets go (a start that hangs while it
 // unpacks): a later start shows the progress window while it waits, then
 // after its limit says where it is stuck instead of hanging unseen.
