@@ -6,24 +6,12 @@
 #include "config/launcher_config.h"
 #include "service/service_state.h"
 #include "ui/report.h"
-#include "util/text_copy.h"
+#include "util/system_library_win.h"
 
 namespace {
 
 using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
 using CoInitializeExFunction = HRESULT(WINAPI*)(LPVOID, DWORD);
-
-// The shell and COM are loaded only on this path, from the system
-// directory: no start-up pays for them.
-FARPROC systemFunction(const char* libraryName, const char* functionName) {
-    char path[MAX_PATH];
-    UINT length = GetSystemDirectoryA(path, sizeof path);
-    if (length == 0 || length >= sizeof path) return nullptr;
-    char library[MAX_PATH];
-    if (!joinPath(library, sizeof library, path, libraryName, PathSeparator::whereMissing)) return nullptr;
-    HMODULE module = LoadLibraryA(library);
-    return module != nullptr ? GetProcAddress(module, functionName) : nullptr;
-}
 
 // The shell may hand the address to a handler it starts through COM.
 void initializeCom() {
@@ -46,7 +34,7 @@ bool openDownloadAddress(const char* address) {
     return reinterpret_cast<INT_PTR>(shellExecute(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 }
 
-void reportNoSuitableJava(const JavaNeed& need) {
+void reportNoSuitableJava(const JavaNeed& need, bool offerDownload) {
     if (!errorsEnabled()) return;
     char needText[128];
     formatJavaNeed(needText, sizeof needText, need);
@@ -56,7 +44,7 @@ void reportNoSuitableJava(const JavaNeed& need) {
     formatCandidateLines(details, sizeof details);
 
     const char* address = launcherConfig.downloadUrl;
-    if (serviceMode || !isDownloadAddress(address)) {
+    if (serviceMode || !offerDownload || !isDownloadAddress(address)) {
         showDetailsDialog(details, "%s\n%s", messageText(noJavaMessage), needLine);
         return;
     }

@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     char sid[256];
     char pipeName[256];
     bool listening = currentUserSidText(sid, sizeof sid) &&
-                     formatHandOverPipeName(pipeName, sizeof pipeName, KESTREL_BENCH_INSTANCE, sid);
+                     formatHandOverPipeName(pipeName, sizeof pipeName, KESTREL_BENCH_INSTANCE, sid, currentSessionId());
     DWORD waited = GetTickCount();
     while (listening && !WaitNamedPipeA(pipeName, 100)) {
         if (GetTickCount() - waited > 30000) listening = false;

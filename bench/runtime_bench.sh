@@ -58,7 +58,7 @@ tests/rig/wine-rig.sh run "$rig" "$tree/tests/runtime/kestrel_runtime_bench.exe"
 
 # 500 files of a runtime's usual sizes, the probe VM as its jvm.dll.
 small=$work/runtime-500
-if [ "$(find "$small" -type f 2>/dev/null | wc -l)" -ne 500 ]; then
+if [ "$(find "$small" -type f 2>/dev/null | wc -l)" -ne 500 ] || [ ! -f "$small/lib/modules" ]; then
   rm -rf "$small"
   mkdir -p "$small/bin/server" "$small/lib" "$small/legal/java.base" "$small/conf"
   cp "$tree/tests/vm/startup-probe/jvm.dll" "$small/bin/server/jvm.dll"
@@ -69,7 +69,9 @@ if [ "$(find "$small" -type f 2>/dev/null | wc -l)" -ne 500 ]; then
       1) folder=legal/java.base ;;
       *) folder=conf ;;
     esac
-    head -c $((2000 + i * 37)) /dev/zero | tr '\0' "$((i % 7))" >"$small/$folder/file$i"
+    name=file$i
+    [ "$i" -eq 3 ] && name=modules
+    head -c $((2000 + i * 37)) /dev/zero | tr '\0' "$((i % 7))" >"$small/$folder/$name"
   done
 fi
 "$wrap" --input "$tree/launcher/kestrel.exe" --output "$work/warm-carried.exe" --main-class bench.Warm \

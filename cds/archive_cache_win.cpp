@@ -6,6 +6,7 @@
 
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
+#include "util/local_app_data_win.h"
 #include "util/text_copy.h"
 
 namespace {
@@ -31,8 +32,8 @@ bool folderIsWritable(const char* folder) {
 
 bool openArchiveFolder(char* folder, size_t size) {
     char base[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", base, sizeof base);
-    if (length == 0 || length >= sizeof base) return false;
+    DWORD error = ERROR_SUCCESS;
+    if (!localAppDataFolder(base, sizeof base, &error)) return false;
     char kestrel[MAX_PATH];
     if (!joinPath(kestrel, sizeof kestrel, base, "Kestrel", PathSeparator::whereMissing)) return false;
     if (!joinPath(folder, size, kestrel, "cds", PathSeparator::always)) return false;
@@ -65,6 +66,48 @@ bool archiveFileExists(const char* path) {
     // deletes the old one first: on Windows that fails for a read-only file.
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
     return true;
+}
+
+bool roomForArchive(const char* folder, const char* prefix) {
+    // A dynamic archive of the JDK's compiler takes 10 MB, its AOT cache 26.
+    constexpr uint64_t usualArchiveBytes = 64ull << 20;
+    uint64_t expected = usualArchiveBytes;
+    char pattern[MAX_PATH];
+    if (formatBounded(pattern, sizeof pattern, "%s\\%s-*", folder, prefix) < 0) return false;
+    WIN32_FIND_DATAA found;
+    HeldSearch find(FindFirstFileA(pattern, &found));
+    while (find.held()) {
+        uint64_t fileSize = joinHalves(found.nFileSizeHigh, found.nFileSizeLow);
+        if (fileSize > expected) expected = fileSize;
+        if (!FindNextFileA(find.get(), &found)) break;
+    }
+    ULARGE_INTEGER available{};
+    return GetDiskFreeSpaceExA(folder, &available, nullptr, nullptr) && available.QuadPart >= 2 * expected;
+}
+
+namespace {
+
+bool askedPath(const char* folder, const char* name, char* path, size_t size) {
+    char asked[MAX_PATH];
+    return askedArchiveName(name, asked, sizeof asked) && joinPath(path, size, folder, asked, PathSeparator::always);
+}
+
+} // namespace
+
+bool archiveWasAsked(const char* folder, const char* name) {
+    char path[MAX_PATH];
+    return askedPath(folder, name, path, sizeof path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+void noteArchiveAsked(const char* folder, const char* name) {
+    char path[MAX_PATH];
+    if (!askedPath(folder, name, path, sizeof path)) return;
+    HeldFile marker(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+void forgetArchiveAsked(const char* folder, const char* name) {
+    char path[MAX_PATH];
+    if (askedPath(folder, name, path, sizeof path)) DeleteFileA(path);
 }
 
 void removeStaleArchives(const char* folder, const char* prefix, const char* keep) {

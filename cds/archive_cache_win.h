@@ -33,6 +33,17 @@ void removeStaleArchives(const char* folder, const char* prefix, const char* kee
 // sealed, when one is there whole; false when none is.
 bool findSealedArchive(const char* folder, const char* name, char* sealed, size_t size);
 
+// True when folder's disk has room for a new archive of prefix: twice the
+// largest of its archives there, or of an archive of the size a large
+// application's would have when there is none.
+bool roomForArchive(const char* folder, const char* prefix);
+
+// The asked marker of name in folder (askedArchiveName): whether it is
+// there, written, and removed.
+bool archiveWasAsked(const char* folder, const char* name);
+void noteArchiveAsked(const char* folder, const char* name);
+void forgetArchiveAsked(const char* folder, const char* name);
+
 // Gives the archive the VM wrote under writePath its sealed name in folder;
 // when another start was first, or nothing was written, the temporary file
 // goes.

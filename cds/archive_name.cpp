@@ -72,9 +72,18 @@ bool archiveFileName(const ArchiveIdentity& identity, const char* extension, cha
         addNumber(&digest, identity.classPath[i].size);
         addNumber(&digest, identity.classPath[i].time);
     }
+    static const char classPathOption[] = "-Djava.class.path=";
+    for (int i = 0; i < identity.vmOptionCount; ++i) {
+        const char* option = identity.vmOptions[i];
+        if (strncmp(option, classPathOption, sizeof classPathOption - 1) != 0) addText(&digest, option, false);
+    }
     int written = formatBounded(name, size, "%s-%08x%08x%s", prefix, static_cast<unsigned>(digest >> 32),
                                 static_cast<unsigned>(digest), extension);
     return written > 0;
+}
+
+bool askedArchiveName(const char* name, char* asked, size_t size) {
+    return formatBounded(asked, size, "%s.asked", name) > 0;
 }
 
 bool isStaleArchive(const char* fileName, const char* prefix, const char* keep) {

@@ -8,7 +8,7 @@
 // is "<application>-<install>-<digest>.jsa" (".aot" for an AOT cache): the
 // application's id (or main class), eight hexadecimal digits of the executable's path (two copies of an
 // application each keep their own), and sixteen of everything the archive
-// depends on. A new JAR or runtime gives a new name; the old archive is then
+// depends on (runtime, class path, VM options). A new JAR or runtime gives a new name; the old archive is then
 // stale and removed.
 
 // A class path entry as the file system shows it; a folder has no size or
@@ -28,6 +28,11 @@ struct ArchiveIdentity {
     uint64_t runtimeLibraryTime;
     const ArchivedFile* classPath;
     int classPathCount;
+    // The VM options as the VM gets them (the class path option aside, which
+    // classPath stands for): a heap size or collector the archive was not
+    // made with makes the VM refuse it, at every start.
+    const char* const* vmOptions;
+    int vmOptionCount;
 };
 
 // "<application>-<install>" into prefix: the part every archive of this
@@ -48,6 +53,13 @@ bool sealedArchiveName(const char* name, uint64_t fileSize, char* sealed, size_t
 
 // True when fileName is name's sealed archive and fileSize the size it names.
 bool isWholeSealedArchive(const char* fileName, const char* name, uint64_t fileSize);
+
+// The file a start leaves beside the archives while it has asked the VM to
+// write name: "<name>.asked", gone once the archive is whole. Still there
+// when the VM could not write it (a full disk ends HotSpot with exit code 1,
+// at every start that asks again), so later starts stop asking until the
+// name changes. False when it does not fit.
+bool askedArchiveName(const char* name, char* asked, size_t size);
 
 // True when fileName is one of prefix's archives, sealed or not, or a
 // temporary one the VM was writing ("<prefix>-<digest>.jsa.<process>.tmp"),

@@ -14,7 +14,9 @@
 
 namespace {
 
-// How long a later start waits for the running instance, in all.
+// How long a later start tries to reach the running instance and hand its
+// message over, and then waits for the receipt, which comes once the
+// instance has read the message (never after the method has run).
 constexpr DWORD answerWaitMs = 5000;
 
 // The longest path a current directory may have.
@@ -112,8 +114,24 @@ HANDLE connectWithin(const char* name, DWORD start) {
     return INVALID_HANDLE_VALUE;
 }
 
+// The volume and file index of path: the file itself, however it is reached
+// (a link, a subst or mapped drive, a short name).
+bool fileIdentity(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* identity) {
+    HeldFile file(CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              0, nullptr));
+    return file.held() && GetFileInformationByHandle(file.get(), identity);
+}
+
+bool sameFile(const wchar_t* first, const wchar_t* second) {
+    if (CompareStringOrdinal(first, -1, second, -1, TRUE) == CSTR_EQUAL) return true;
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    return fileIdentity(first, &a) && fileIdentity(second, &b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 // The process at the pipe's other end, when it is this user's and runs
-// this executable; 0 otherwise.
+// this executable (the same file, by whatever path); 0 otherwise.
 DWORD trustedServerOf(HANDLE pipe) {
     ULONG serverId = 0;
     if (!GetNamedPipeServerProcessId(pipe, &serverId) || serverId == 0) return 0;
@@ -127,7 +145,7 @@ DWORD trustedServerOf(HANDLE pipe) {
         ownLength >= MAX_PATH * 4) {
         return 0;
     }
-    return CompareStringOrdinal(serverPath, -1, ownPath, -1, TRUE) == CSTR_EQUAL ? serverId : 0;
+    return sameFile(serverPath, ownPath) ? serverId : 0;
 }
 
 } // namespace
@@ -141,7 +159,7 @@ bool handOverToRunningInstance(const char* instanceName) {
     DWORD start = GetTickCount();
     char userSid[SECURITY_MAX_SID_SIZE * 4];
     char name[256];
-    if (!currentUserSidText(userSid, sizeof userSid) || !formatHandOverPipeName(name, sizeof name, instanceName, userSid)) {
+    if (!currentUserSidText(userSid, sizeof userSid) || !formatHandOverPipeName(name, sizeof name, instanceName, userSid, currentSessionId())) {
         return false;
     }
     size_t size = 0;
@@ -155,5 +173,5 @@ bool handOverToRunningInstance(const char* instanceName) {
     AllowSetForegroundWindow(server);
     if (!writePipeWithin(pipe.get(), message.get(), static_cast<DWORD>(size), remainingSince(start))) return false;
     unsigned char answer = 0;
-    return readPipeWithin(pipe.get(), &answer, 1, remainingSince(start)) && answer == handOverAccepted;
+    return readPipeWithin(pipe.get(), &answer, 1, answerWaitMs) && answer == handOverAccepted;
 }

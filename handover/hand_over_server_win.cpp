@@ -22,18 +22,34 @@ namespace {
 constexpr const char listenerThreadName[] = "Kestrel second-start thread";
 // A client that connects and then says nothing must not hold up the next.
 constexpr DWORD messageWaitMs = 2000;
+// Pipe instances waiting for later starts at once: Explorer starts one per
+// selected file, ten or more together, and each must get through within the
+// time it waits.
+constexpr int spareInstances = 12;
 
-// Written before the listener starts, read only by it.
+// Written before the threads start, read only by them.
 JavaVM* listenerVm = nullptr;
 char pipeName[256];
 char methodClass[256];
 char methodName[256];
-HANDLE listeningPipe = INVALID_HANDLE_VALUE;
-// Set when the VM is about to go: the listener takes no further message.
+// Set when the VM is about to go: no further message is taken or called.
 HANDLE listenerStop = nullptr;
-HANDLE listenerThread = nullptr;
+HANDLE callerThread = nullptr;
+HANDLE receiverThread = nullptr;
 // Messages dropped as damaged since the start, for the diagnostics.
 unsigned droppedMessages = 0;
+
+// Received messages waiting for their call, oldest first; the receiver
+// appends, the caller takes.
+struct QueuedMessage {
+    unsigned char* body;
+    uint32_t count;
+    QueuedMessage* next;
+};
+CRITICAL_SECTION queueLock;
+QueuedMessage* queueHead = nullptr;
+QueuedMessage* queueTail = nullptr;
+HANDLE queuedEvent = nullptr;
 
 HANDLE createPipeInstance(bool first) {
     OwnerOnlySecurity security;
@@ -46,23 +62,6 @@ HANDLE createPipeInstance(bool first) {
 }
 
 bool stopping() { return WaitForSingleObject(listenerStop, 0) == WAIT_OBJECT_0; }
-
-// False when the connection failed or the listener is to stop.
-bool waitForClient(HANDLE pipe) {
-    HeldHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    if (!event.held()) return false;
-    OVERLAPPED overlapped = {};
-    overlapped.hEvent = event.get();
-    if (ConnectNamedPipe(pipe, &overlapped)) return true;
-    DWORD error = GetLastError();
-    if (error == ERROR_PIPE_CONNECTED) return true;
-    if (error != ERROR_IO_PENDING) return false;
-    HANDLE events[] = {event.get(), listenerStop};
-    bool stopRequested = WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0;
-    if (stopRequested) CancelIo(pipe);
-    DWORD ignored;
-    return GetOverlappedResult(pipe, &overlapped, &ignored, TRUE) != FALSE && !stopRequested;
-}
 
 void noteDropped(HandOverFault fault) {
     ++droppedMessages;
@@ -122,7 +121,35 @@ void awaitHangUp(HANDLE pipe) {
     readPipeWithin(pipe, &ignored, 1, messageWaitMs);
 }
 
-void serveClient(JNIEnv* env, HANDLE pipe) {
+void enqueue(unsigned char* body, uint32_t count) {
+    auto* message = static_cast<QueuedMessage*>(malloc(sizeof(QueuedMessage)));
+    if (message == nullptr) {
+        free(body);
+        return;
+    }
+    *message = QueuedMessage{body, count, nullptr};
+    EnterCriticalSection(&queueLock);
+    if (queueTail != nullptr) queueTail->next = message;
+    else queueHead = message;
+    queueTail = message;
+    LeaveCriticalSection(&queueLock);
+    SetEvent(queuedEvent);
+}
+
+QueuedMessage* dequeue() {
+    EnterCriticalSection(&queueLock);
+    QueuedMessage* message = queueHead;
+    if (message != nullptr) {
+        queueHead = message->next;
+        if (queueHead == nullptr) queueTail = nullptr;
+    }
+    LeaveCriticalSection(&queueLock);
+    return message;
+}
+
+// Reads one message and confirms its receipt at once: the later start's
+// wait covers the hand-over, not the method, which runs after it has gone.
+void receiveFrom(HANDLE pipe) {
     size_t bodyLength = 0;
     HeldMemory<unsigned char> body(readMessage(pipe, &bodyLength));
     if (!body.held()) return;
@@ -132,32 +159,107 @@ void serveClient(JNIEnv* env, HANDLE pipe) {
         noteDropped(fault);
         return;
     }
-    bool called = callSecondStartMethod(env, methodClass, methodName, body.get(), count);
-    if (called) bringMainWindowForward();
-    unsigned char answer = called ? handOverAccepted : handOverRefused;
+    enqueue(body.release(), count);
+    // While the later start waits for its answer: it has allowed this
+    // process to come forward, for as long as it runs.
+    bringMainWindowForward();
+    unsigned char answer = handOverAccepted;
     if (writePipeWithin(pipe, &answer, 1, messageWaitMs)) awaitHangUp(pipe);
 }
 
-// Serves one client at a time; the next pipe instance is made before the
-// current client is served, so a later start always finds one to connect to.
-DWORD WINAPI listen(void*) {
+struct PipeSlot {
+    HANDLE pipe;
+    HANDLE event;
+    OVERLAPPED overlapped;
+};
+
+// Starts waiting for a client on slot; false when the instance is broken.
+bool listenOn(PipeSlot* slot) {
+    slot->overlapped = OVERLAPPED{};
+    slot->overlapped.hEvent = slot->event;
+    ResetEvent(slot->event);
+    if (ConnectNamedPipe(slot->pipe, &slot->overlapped)) return SetEvent(slot->event) != FALSE;
+    DWORD error = GetLastError();
+    if (error == ERROR_PIPE_CONNECTED) return SetEvent(slot->event) != FALSE;
+    return error == ERROR_IO_PENDING;
+}
+
+// Keeps spareInstances pipe instances listening and serves whichever a
+// later start reaches, one message at a time.
+DWORD WINAPI receive(void*) {
+    PipeSlot slots[spareInstances];
+    HANDLE waits[spareInstances + 1];
+    int count = 0;
+    for (; count < spareInstances; ++count) {
+        PipeSlot& slot = slots[count];
+        slot.pipe = createPipeInstance(count == 0);
+        slot.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (slot.pipe == INVALID_HANDLE_VALUE || slot.event == nullptr || !listenOn(&slot)) {
+            if (count == 0) {
+                char line[128];
+                formatBounded(line, sizeof line, "second start: the pipe could not be made (error %lu)\n",
+                              GetLastError());
+                noteDiagnosticLine(line);
+            }
+            if (slot.pipe != INVALID_HANDLE_VALUE) CloseHandle(slot.pipe);
+            if (slot.event != nullptr) CloseHandle(slot.event);
+            break;
+        }
+        waits[count] = slot.event;
+    }
+    waits[count] = listenerStop;
+    while (count > 0) {
+        DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(count + 1), waits, FALSE, INFINITE);
+        if (woken >= WAIT_OBJECT_0 + static_cast<DWORD>(count)) break;
+        PipeSlot& slot = slots[woken - WAIT_OBJECT_0];
+        DWORD ignored;
+        if (GetOverlappedResult(slot.pipe, &slot.overlapped, &ignored, FALSE) || GetLastError() == ERROR_PIPE_CONNECTED)
+            receiveFrom(slot.pipe);
+        DisconnectNamedPipe(slot.pipe);
+        if (!listenOn(&slot)) ResetEvent(slot.event);
+    }
+    for (int i = 0; i < count; ++i) {
+        CancelIo(slots[i].pipe);
+        CloseHandle(slots[i].pipe);
+        CloseHandle(slots[i].event);
+    }
+    return 0;
+}
+
+// The method is there, or later starts are better told that no instance
+// takes their arguments than handed over to nothing.
+bool methodExists(JNIEnv* env) {
+    jclass type = env->FindClass(methodClass);
+    jmethodID method = nullptr;
+    if (!checkJavaException(env) && type != nullptr) {
+        method = env->GetStaticMethodID(type, methodName, "([Ljava/lang/String;)V");
+        if (checkJavaException(env)) method = nullptr;
+    }
+    if (type != nullptr) env->DeleteLocalRef(type);
+    return method != nullptr;
+}
+
+// Calls the method for each message received, in the order they came.
+DWORD WINAPI callReceived(void*) {
     JNIEnv* env = attachNamedThread(listenerVm, listenerThreadName, true);
-    HANDLE pipe = listeningPipe;
     if (env == nullptr) {
         noteDiagnosticLine("second start: the listener could not attach to the VM\n");
-        CloseHandle(pipe);
         return 0;
     }
-    while (pipe != INVALID_HANDLE_VALUE && !stopping()) {
-        bool connected = waitForClient(pipe);
-        HANDLE next = stopping() ? INVALID_HANDLE_VALUE : createPipeInstance(false);
-        if (connected) serveClient(env, pipe);
-        DisconnectNamedPipe(pipe);
-        CloseHandle(pipe);
-        pipe = next;
+    if (!methodExists(env)) {
+        noteDiagnosticLine("second start: the method is missing, hand-overs are not taken\n");
+    } else if ((receiverThread = CreateThread(nullptr, 0, receive, nullptr, 0, nullptr)) != nullptr) {
+        HANDLE waits[] = {listenerStop, queuedEvent};
+        while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+            ResetEvent(queuedEvent);
+            for (QueuedMessage* message; !stopping() && (message = dequeue()) != nullptr;) {
+                if (!callSecondStartMethod(env, methodClass, methodName, message->body, message->count))
+                    noteDiagnosticLine("second start: the method did not take a hand-over\n");
+                free(message->body);
+                free(message);
+            }
+        }
     }
-    if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
-    if (!stopping()) noteDiagnosticLine("second start: no more pipe instances, hand-overs end\n");
     // A thread the VM knows must leave it before it ends, or the VM keeps it
     // among its threads for the rest of its life.
     listenerVm->DetachCurrentThread();
@@ -173,32 +275,27 @@ void startHandOverListener(JavaVM* vm, const char* instanceName, const char* met
         return;
     }
     if (!currentUserSidText(userSid, sizeof userSid) ||
-        !formatHandOverPipeName(pipeName, sizeof pipeName, instanceName, userSid)) {
+        !formatHandOverPipeName(pipeName, sizeof pipeName, instanceName, userSid, currentSessionId())) {
         return;
     }
     listenerVm = vm;
+    InitializeCriticalSection(&queueLock);
     listenerStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (listenerStop == nullptr) return;
-    listeningPipe = createPipeInstance(true);
-    if (listeningPipe == INVALID_HANDLE_VALUE) {
-        char line[128];
-        formatBounded(line, sizeof line, "second start: the pipe could not be made (error %lu)\n", GetLastError());
-        noteDiagnosticLine(line);
-        return;
-    }
-    listenerThread = CreateThread(nullptr, 0, listen, nullptr, 0, nullptr);
-    if (listenerThread == nullptr) {
-        CloseHandle(listeningPipe);
-        listeningPipe = INVALID_HANDLE_VALUE;
-    }
+    queuedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (listenerStop == nullptr || queuedEvent == nullptr) return;
+    callerThread = CreateThread(nullptr, 0, callReceived, nullptr, 0, nullptr);
 }
 
 void stopHandOverListener() {
-    if (listenerThread == nullptr) return;
+    if (callerThread == nullptr) return;
     SetEvent(listenerStop);
-    // A message being served is finished (its later start is answered) within
-    // the time a later start waits, or left to the process's end.
-    WaitForSingleObject(listenerThread, 5000);
-    CloseHandle(listenerThread);
-    listenerThread = nullptr;
+    // A call under way is finished, or left to the process's end.
+    WaitForSingleObject(callerThread, 5000);
+    CloseHandle(callerThread);
+    callerThread = nullptr;
+    if (receiverThread != nullptr) {
+        WaitForSingleObject(receiverThread, 5000);
+        CloseHandle(receiverThread);
+        receiverThread = nullptr;
+    }
 }

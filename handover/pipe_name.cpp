@@ -25,10 +25,11 @@ bool isSidText(const char* text) {
 
 } // namespace
 
-bool formatHandOverPipeName(char* out, size_t size, const char* instanceName, const char* userSid) {
+bool formatHandOverPipeName(char* out, size_t size, const char* instanceName, const char* userSid,
+                            unsigned long session) {
     if (!isSidText(userSid)) return false;
     uint64_t digest = digestOf(instanceName);
-    return formatBounded(out, size, "\\\\.\\pipe\\kestrel-handover-%08lx%08lx-%s",
+    return formatBounded(out, size, "\\\\.\\pipe\\kestrel-handover-%08lx%08lx-%s-%lu",
                          static_cast<unsigned long>(digest >> 32), static_cast<unsigned long>(digest & 0xFFFFFFFFu),
-                         userSid) >= 0;
+                         userSid, session) >= 0;
 }

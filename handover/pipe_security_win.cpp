@@ -51,3 +51,9 @@ bool makeOwnerOnlySecurity(OwnerOnlySecurity* security) {
     security->attributes = {sizeof security->attributes, &security->descriptor, FALSE};
     return true;
 }
+
+unsigned long currentSessionId() {
+    DWORD session = 0;
+    if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) return 0;
+    return session;
+}

@@ -7,6 +7,9 @@
 // The SID of the user this process runs as, in its text form ("S-1-5-21-...").
 bool currentUserSidText(char* out, size_t size);
 
+// The session this process runs in (0 when it can't be told).
+unsigned long currentSessionId();
+
 // True when process runs as the same user as this one.
 bool runsAsCurrentUser(HANDLE process);
 

@@ -9,6 +9,7 @@
 #include "util/text_copy.h"
 
 bool searchFailureReported = false;
+bool carriedRuntimeRefused = false;
 
 namespace {
 
@@ -47,5 +48,6 @@ CarriedSearch searchCarriedRuntime(char* result, int capacity) {
     }
     if (launcherConfig.runtimeFallback) return CarriedSearch::fallBack;
     searchFailureReported = verdict == candidateUnpackFailed && report;
+    carriedRuntimeRefused = verdict != candidateUnpackFailed;
     return CarriedSearch::stop;
 }

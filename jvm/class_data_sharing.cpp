@@ -22,8 +22,9 @@
 
 namespace {
 
-// Set when the VM writes a new archive at its exit: the temporary file it
-// writes and the name the archive takes once it is whole.
+// Set when the VM writes a new archive: the temporary file it writes at its
+// exit (empty when it writes the archive under its own name) and the name
+// the archive takes once it is whole.
 char pendingWritePath[MAX_PATH];
 char pendingFolder[MAX_PATH];
 char pendingName[160];
@@ -106,6 +107,14 @@ ArchivedFile* readClassPath(int count, char** options, char** text, int* entryCo
 // with their size once it has gone.
 bool isSealed(ArchiveMechanism mechanism) { return mechanism == archiveAtExit || mechanism == archiveAotCache; }
 
+// Why a new archive is not asked for, or null when it is: a VM that can't
+// write the archive it was told to ends the process with exit code 1.
+const char* refusalToCreate(const SharingPlan& plan) {
+    if (archiveWasAsked(plan.folder, plan.name)) return "the VM could not write this archive at an earlier start";
+    if (!roomForArchive(plan.folder, plan.prefix)) return "too little free space for a new archive";
+    return nullptr;
+}
+
 // The archive's names; false when a path does not fit.
 bool nameArchive(const ArchiveIdentity& identity, SharingPlan* plan) {
     return archivePrefix(identity, plan->prefix, sizeof plan->prefix) &&
@@ -145,6 +154,8 @@ const char* planSharing(int count, char** options, SharingPlan* plan) {
     fileSizeAndTime(jvmLibraryPath, &identity.runtimeLibrarySize, &identity.runtimeLibraryTime);
     identity.classPath = classPath;
     identity.classPathCount = entryCount;
+    identity.vmOptions = options;
+    identity.vmOptionCount = count;
     bool named = nameArchive(identity, plan);
     free(classPathText);
     free(classPath);
@@ -156,9 +167,13 @@ const char* planSharing(int count, char** options, SharingPlan* plan) {
         plan->archivePresent = findSealedArchive(plan->folder, plan->name, sealed, sizeof sealed) &&
                                joinPath(plan->archivePath, sizeof plan->archivePath, plan->folder, sealed,
                                         PathSeparator::always);
+        const char* refused = plan->archivePresent ? nullptr : refusalToCreate(*plan);
+        if (refused != nullptr) return refused;
         removeStaleArchives(plan->folder, plan->prefix, plan->archivePresent ? sealed : "");
     } else if (plan->mechanism == archiveAutoCreated) {
         plan->archivePresent = archiveFileExists(plan->archivePath);
+        const char* refused = plan->archivePresent ? nullptr : refusalToCreate(*plan);
+        if (refused != nullptr) return refused;
         removeStaleArchives(plan->folder, plan->prefix, plan->name);
     }
     return nullptr;
@@ -216,16 +231,28 @@ void addClassDataSharingOptions(int* count, char*** options) {
     memcpy(joined + *count, added, static_cast<size_t>(addedCount) * sizeof(char*));
     *options = joined;
     *count += addedCount;
-    if (isSealed(plan.mechanism) && !plan.archivePresent) {
-        copyText(pendingWritePath, sizeof pendingWritePath, plan.writePath);
+    bool creating = (isSealed(plan.mechanism) || plan.mechanism == archiveAutoCreated) && !plan.archivePresent;
+    if (creating) {
+        copyText(pendingWritePath, sizeof pendingWritePath, isSealed(plan.mechanism) ? plan.writePath : "");
         copyText(pendingFolder, sizeof pendingFolder, plan.folder);
         copyText(pendingName, sizeof pendingName, plan.name);
+        noteArchiveAsked(plan.folder, plan.name);
     }
     noteOutcome(plan);
 }
 
 void finishClassDataSharing() {
-    if (pendingWritePath[0] == '\0') return;
-    sealArchive(pendingWritePath, pendingFolder, pendingName);
+    if (pendingName[0] == '\0') return;
+    char whole[MAX_PATH];
+    bool written;
+    if (pendingWritePath[0] != '\0') {
+        sealArchive(pendingWritePath, pendingFolder, pendingName);
+        written = findSealedArchive(pendingFolder, pendingName, whole, sizeof whole);
+    } else {
+        written = joinPath(whole, sizeof whole, pendingFolder, pendingName, PathSeparator::always) &&
+                  archiveFileExists(whole);
+    }
+    if (written) forgetArchiveAsked(pendingFolder, pendingName);
+    pendingName[0] = '\0';
     pendingWritePath[0] = '\0';
 }

@@ -108,3 +108,15 @@ void noteClassDataSharingLeftOut(const char* why) {
 void noteDiagnosticLine(const char* line) {
     writeLine(line);
 }
+
+void noteRemovedRuntimes(int removed) {
+    DWORD length = GetEnvironmentVariableA("KESTREL_DIAGNOSE", diagnosticsPath, sizeof diagnosticsPath);
+    if (length == 0 || length >= sizeof diagnosticsPath) return;
+    if (removed < 0) {
+        writeLine("unused runtimes: the cache can't be read\n");
+        return;
+    }
+    char line[64];
+    formatBounded(line, sizeof line, "unused runtimes removed: %d\n", removed);
+    writeLine(line);
+}

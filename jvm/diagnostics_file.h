@@ -26,3 +26,6 @@ void noteClassDataSharingLeftOut(const char* why);
 // One line of the running application's own (a dropped hand-over, say),
 // appended to the file the VM's creation started.
 void noteDiagnosticLine(const char* line);
+// The outcome of removing unused runtimes (removed is -1 when the cache can't
+// be read), appended to the file when the variable names one.
+void noteRemovedRuntimes(int removed);

@@ -113,7 +113,9 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd, char* javaCommand) {
 
     char libraryPath[260];
     if (!findJvmLibrary(libraryPath)) {
-        if (!searchFailureReported && !reportOtherArchitecture()) reportNoSuitableJava(javaNeed());
+        // The search ends at a carried runtime it refused: no download can
+        // help, the details say why it was refused.
+        if (!searchFailureReported && !reportOtherArchitecture()) reportNoSuitableJava(javaNeed(), !carriedRuntimeRefused);
         return false;
     }
     noteChosenLibrary(libraryPath);

@@ -239,6 +239,7 @@ bool findJvmLibrary(char* result, int capacity) {
     searchNeedsUtf8OptionTexts = needsUtf8OptionTexts();
     chosenJavaHome[0] = '\0';
     searchFailureReported = false;
+    carriedRuntimeRefused = false;
     takenJavaHome[0] = '\0';
     CarriedSearch carried = searchCarriedRuntime(result, capacity);
     if (carried == CarriedSearch::taken) {

@@ -18,6 +18,9 @@ bool findJvmLibrary(char* result, int capacity = javaPathCapacity);
 // True after a search that ended because the carried runtime could not be
 // unpacked, which it has reported already.
 extern bool searchFailureReported;
+// True after a search that ended at a carried runtime it refused (too old or
+// new, another architecture, a reader of legacy option texts).
+extern bool carriedRuntimeRefused;
 
 // Re-entrant tokenizer: cuts text in place at the delimiters and returns the
 // next non-empty token, or null when none is left. *cursor is the caller's

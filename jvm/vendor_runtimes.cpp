@@ -27,6 +27,11 @@ size_t readReleaseText(const char* home, char* text, size_t size) {
 
 namespace {
 
+bool isFolder(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // How an installer's key names its runtimes.
 enum class KeyLayout {
     versionHome,  // <key>\<version>: "JavaHome", "RuntimeLib"
@@ -277,9 +282,11 @@ bool searchBundledRuntime(char* result, int capacity) {
     candidateCount = 0;
     char directory[MAX_PATH];
     if (readExecutableFolder(directory, sizeof directory) == nullptr) return false;
+    // Only folders that are there are candidates: a missing one is no
+    // runtime whose version "cannot be read".
     for (const char* name : {"runtime", "jre"}) {
         char home[javaPathCapacity];
-        if (joinPath(home, sizeof home, directory, name, PathSeparator::whereMissing))
+        if (joinPath(home, sizeof home, directory, name, PathSeparator::whereMissing) && isFolder(home))
             addCandidate(home, home, "", "");
     }
     return takeBestCandidate(result, capacity);

@@ -82,13 +82,16 @@ bool takeSingleInstanceMutex() {
         // keep the name alive for the instance that holds it.
         if (mutex != nullptr) CloseHandle(mutex);
         // A double-click repeated while the first start unpacks its runtime
-        // is no second instance to warn about: the first one is coming. An
-        // instance whose mutex may not be opened is another user's or runs
-        // elevated: it could not take the arguments.
-        if (!carriedRuntimeBeingUnpacked()) {
-            bool handedOver = mutex != nullptr && launcherConfig.secondStartMethod[0] != '\0' &&
-                              handOverToRunningInstance(name);
-            if (!handedOver) reportError(messageText(alreadyRunningMessage));
+        // is no second instance to warn about: the first one is coming. With
+        // a hand-over method its arguments must not be lost, so this start
+        // waits for the unpacking and then hands them over. An instance whose
+        // mutex may not be opened is another user's or runs elevated: it
+        // could not take the arguments.
+        bool canHandOver = mutex != nullptr && launcherConfig.secondStartMethod[0] != '\0';
+        bool unpacking = carriedRuntimeBeingUnpacked();
+        if (unpacking && canHandOver) unpacking = !awaitCarriedRuntimeUnpacked();
+        if (!unpacking && !(canHandOver && handOverToRunningInstance(name))) {
+            reportError(messageText(alreadyRunningMessage));
         }
         return false;
     }

@@ -10,6 +10,7 @@
 #include "handover/hand_over_server_win.h"
 #include "invoke/invoke_main_win.h"
 #include "invoke/main_arguments.h"
+#include "jvm/diagnostics_file.h"
 #include "jvm/java_vm.h"
 #include "jvm/working_directory.h"
 #include "launcher/startup.h"
@@ -55,9 +56,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         removeExtractedFiles(static_cast<DWORD>(atoi(argumentVector[2])));
         return 0;
     }
-    // For installers and scripts: silent, the exit code tells how many went.
+    // For installers and scripts: silent, exit code 0 when it worked (an
+    // installer's check takes anything else for a failure); the count goes
+    // to the diagnostics file.
     if (argumentCount == 2 && strcmp(argumentVector[1], removeUnusedRuntimesSwitch) == 0) {
-        return removeUnusedRuntimes();
+        int removed = removeUnusedRuntimes();
+        noteRemovedRuntimes(removed);
+        return removed < 0 ? 1 : 0;
     }
     if (argumentCount > 1) firstArgument = argumentVector[1];
 

@@ -30,6 +30,11 @@ CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, C
 // single-instance application then ends quietly: the first is coming.
 bool carriedRuntimeBeingUnpacked();
 
+// Waits, bringing the progress window forward, until no other process is
+// unpacking this executable's runtime: true then, false when the unpacking
+// still goes on after a time far beyond any unpacking.
+bool awaitCarriedRuntimeUnpacked();
+
 // The command-line switch of the removal below.
 constexpr char removeUnusedRuntimesSwitch[] = "--kestrel-remove-unused-runtimes";
 

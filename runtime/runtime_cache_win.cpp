@@ -7,6 +7,7 @@
 #include "runtime/carried_runtime.h"
 #include "runtime/runtime_files_win.h"
 #include "runtime/runtime_format.h"
+#include "runtime/runtime_marker.h"
 #include "runtime/runtime_progress_win.h"
 #include "runtime/runtime_unpack_win.h"
 #include "ui/report.h"
@@ -20,6 +21,10 @@ namespace {
 // entry in use can't be removed while it runs.
 HANDLE heldReadyMarker = INVALID_HANDLE_VALUE;
 
+constexpr DWORD lockPollMs = 20;
+// Far beyond any unpacking: a runtime of 150 MB takes seconds.
+constexpr DWORD lockWaitMs = 60000;
+
 struct Failure {
     DWORD error;
     char path[MAX_PATH];
@@ -30,15 +35,59 @@ CarriedRuntime fail(const Failure& failure, bool report) {
     return CarriedRuntime::failed;
 }
 
+void releaseReadyMarker() {
+    if (heldReadyMarker != INVALID_HANDLE_VALUE) CloseHandle(heldReadyMarker);
+    heldReadyMarker = INVALID_HANDLE_VALUE;
+}
+
 bool holdReadyMarker(const char* entry) {
     char marker[MAX_PATH];
     if (!joinPath(marker, sizeof marker, entry, runtimeReadyName, PathSeparator::always)) return false;
     HANDLE file = CreateFileA(marker, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    if (heldReadyMarker != INVALID_HANDLE_VALUE) CloseHandle(heldReadyMarker);
+    releaseReadyMarker();
     heldReadyMarker = file;
     return true;
+}
+
+constexpr DWORD markerCapacity = 1 << 20;
+
+// The files every start loads still have the sizes the marker recorded; a
+// file cut short (a power cut, a quarantine, a clean-up tool) is found here
+// and not as a VM that can't be loaded at every start.
+bool entryFilesWhole(const char* entry) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(heldReadyMarker, &size) || size.QuadPart > markerCapacity) return false;
+    HeldMemory<char> text(static_cast<char*>(malloc(static_cast<size_t>(size.QuadPart) + 1)));
+    DWORD read = 0;
+    if (!text.held() || !ReadFile(heldReadyMarker, text.get(), static_cast<DWORD>(size.QuadPart), &read, nullptr) ||
+        read != static_cast<DWORD>(size.QuadPart)) {
+        return false;
+    }
+    const char* at = text.get();
+    MarkerLine line;
+    MarkerStep step;
+    while ((step = nextMarkerLine(&at, text.get() + read, &line)) == MarkerStep::line) {
+        if (!isCheckedAtStart(line.name, line.nameLength)) continue;
+        char path[MAX_PATH];
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (formatBounded(path, sizeof path, "%s\\%.*s", entry, static_cast<int>(line.nameLength), line.name) < 0 ||
+            !GetFileAttributesExA(path, GetFileExInfoStandard, &data) || data.nFileSizeHigh != 0 ||
+            data.nFileSizeLow != line.size) {
+            return false;
+        }
+    }
+    return step == MarkerStep::end;
+}
+
+// The entry in place with its marker held and its files whole; a damaged
+// one is let go, for the unpacking to move aside.
+bool holdWholeEntry(const char* entry) {
+    if (!holdReadyMarker(entry)) return false;
+    if (entryFilesWhole(entry)) return true;
+    releaseReadyMarker();
+    return false;
 }
 
 bool createCacheFolders(const char* root, Failure* failure) {
@@ -61,25 +110,27 @@ bool createCacheFolders(const char* root, Failure* failure) {
     return true;
 }
 
-void runtimeMutexName(char* name, size_t size, const char* digestName) {
-    formatBounded(name, size, "Kestrel-runtime-%s", digestName);
-}
-
-// One unpacking of a runtime at a time per user session: a second start
-// waits for the first and then finds the entry complete.
-HANDLE waitForRuntimeMutex(const char* digestName) {
-    char name[64];
-    runtimeMutexName(name, sizeof name, digestName);
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
-    // Without the mutex, the rename into place still keeps the entry whole.
-    if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
-    return mutex;
-}
-
-void releaseRuntimeMutex(HANDLE mutex) {
-    if (mutex == nullptr) return;
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+// One unpacking of a runtime at a time per user: a second start waits for
+// the first and then finds the entry complete; removal skips the digest
+// meanwhile. Without the lock (a cache that takes no file) the rename into
+// place still keeps the entry whole. The wait shows the progress window and
+// has a limit: a holder that is stuck fails with the lock's path and
+// ERROR_TIMEOUT in failure, rather than hanging every later start unseen.
+HANDLE waitForDigestLock(const char* root, const char* digestName, uint64_t totalBytes, Failure* failure) {
+    HANDLE lock = takeDigestLock(root, digestName);
+    if (lock != INVALID_HANDLE_VALUE || !lockIsBusy(GetLastError())) return lock;
+    startRuntimeProgress(totalBytes);
+    DWORD begun = GetTickCount();
+    while ((lock = takeDigestLock(root, digestName)) == INVALID_HANDLE_VALUE && lockIsBusy(GetLastError())) {
+        if (GetTickCount() - begun >= lockWaitMs) {
+            failure->error = ERROR_TIMEOUT;
+            formatBounded(failure->path, sizeof failure->path, "%s\\%s%s", root, digestName, runtimeLockSuffix);
+            break;
+        }
+        Sleep(lockPollMs);
+    }
+    endRuntimeProgress();
+    return lock;
 }
 
 } // namespace
@@ -128,23 +179,27 @@ CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, C
         return fail(failure, report);
     }
     // A warm start: the marker is written last and renamed into place with
-    // its folder, so opening it proves every file there.
-    if (!holdReadyMarker(entry)) {
+    // its folder, so opening it proves every file there was written; the
+    // sizes it records show the files cut short since.
+    if (!holdWholeEntry(entry)) {
         if (!createCacheFolders(root, &failure)) return fail(failure, report);
-        HANDLE mutex = waitForRuntimeMutex(digestName);
-        bool ready = holdReadyMarker(entry);
-        if (!ready) {
+        // A complete entry that is gone before its marker could be held (a
+        // removal that takes no lock) is unpacked once more.
+        bool ready = false;
+        for (int attempt = 0; attempt < 2 && !ready; ++attempt) {
+            HeldFile lock(waitForDigestLock(root, digestName, header.unpackedBytes, &failure));
+            if (failure.error == ERROR_TIMEOUT) break;
+            ready = holdWholeEntry(entry);
+            if (ready) break;
             removeLeftoverFolders(root, digestName);
             bool unpacked =
                 unpackRuntime(root, digestName, header, reader, &failure.error, failure.path, sizeof failure.path);
-            // Another session of the same user may have put its copy in place first.
             ready = holdReadyMarker(entry);
-            if (!ready && unpacked) {
-                failure.error = GetLastError();
-                copyText(failure.path, sizeof failure.path, entry);
-            }
+            // A failed unpacking is not repeated.
+            if (ready || !unpacked) break;
+            failure.error = GetLastError();
+            copyText(failure.path, sizeof failure.path, entry);
         }
-        releaseRuntimeMutex(mutex);
         if (!ready) return fail(failure, report);
     }
     if (!copyText(home, capacity, entry)) return CarriedRuntime::failed;
@@ -156,17 +211,24 @@ bool carriedRuntimeBeingUnpacked() {
     RuntimeReader reader;
     CarriedRuntimeInfo info;
     if (readCarriedRuntime(&header, &reader, &info) != CarriedRuntime::ready) return false;
+    char root[MAX_PATH];
     char digestName[17];
-    char name[64];
+    DWORD error = ERROR_SUCCESS;
+    if (!runtimeCacheRoot(root, sizeof root, &error)) return false;
     runtimeDigestName(header.digest, digestName);
-    runtimeMutexName(name, sizeof name, digestName);
-    HeldHandle mutex(OpenMutexA(SYNCHRONIZE, FALSE, name));
-    if (!mutex.held()) return false;
-    DWORD waited = WaitForSingleObject(mutex.get(), 0);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-        ReleaseMutex(mutex.get());
-        return false;
-    }
+    HeldFile lock(takeDigestLock(root, digestName));
+    if (lock.held() || GetLastError() != ERROR_SHARING_VIOLATION) return false;
     bringRuntimeProgressForward();
+    return true;
+}
+
+bool awaitCarriedRuntimeUnpacked() {
+    // The unpacking start gives up waiting for its own lock after
+    // lockWaitMs; its unpacking then takes seconds.
+    DWORD begun = GetTickCount();
+    while (carriedRuntimeBeingUnpacked()) {
+        if (GetTickCount() - begun >= 2 * lockWaitMs) return false;
+        Sleep(100);
+    }
     return true;
 }

@@ -1,20 +1,20 @@
 #include "runtime/runtime_files_win.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
+#include "util/local_app_data_win.h"
 #include "util/text_copy.h"
 
 bool runtimeCacheRoot(char* root, size_t size, DWORD* error) {
     char base[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", base, sizeof base);
-    if (length == 0 || length >= sizeof base) {
-        root[0] = '\0';
-        *error = length == 0 ? ERROR_ENVVAR_NOT_FOUND : ERROR_FILENAME_EXCED_RANGE;
+    // Where the folder can't be had, the message names what is missing.
+    if (!localAppDataFolder(base, sizeof base, error)) {
+        formatBounded(root, size, "%s%s", localAppDataName, runtimeCacheSubfolder);
         return false;
     }
-    if (base[length - 1] == '\\') base[length - 1] = '\0';
     if (formatBounded(root, size, "%s%s", base, runtimeCacheSubfolder) < 0) {
         copyText(root, size, base);
         *error = ERROR_FILENAME_EXCED_RANGE;
@@ -23,31 +23,95 @@ bool runtimeCacheRoot(char* root, size_t size, DWORD* error) {
     return true;
 }
 
-bool removeTree(const char* path) {
-    char pattern[MAX_PATH];
-    if (!joinPath(pattern, sizeof pattern, path, "*", PathSeparator::always)) return false;
-    WIN32_FIND_DATAA found;
-    HeldSearch search(FindFirstFileA(pattern, &found));
-    bool whole = true;
-    while (search.held()) {
-        const char* name = found.cFileName;
-        char child[MAX_PATH];
-        bool dots = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-        if (!dots && joinPath(child, sizeof child, path, name, PathSeparator::always)) {
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                whole = removeTree(child) && whole;
-            } else {
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(child, FILE_ATTRIBUTE_NORMAL);
-                whole = DeleteFileA(child) && whole;
-            }
-        } else if (!dots) {
-            whole = false;
-        }
-        if (!FindNextFileA(search.get(), &found)) break;
-    }
-    search.reset();
-    return RemoveDirectoryA(path) && whole;
+namespace {
+
+bool isLinkAttributes(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
+
+bool deleteThrough(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+bool clearReadOnly(HANDLE file, DWORD attributes) {
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) return false;
+    DWORD others = attributes & ~FILE_ATTRIBUTE_READONLY;
+    basic.FileAttributes = others != 0 ? others : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != FALSE;
+}
+
+bool removeTreeAt(const wchar_t* path);
+
+// Listed through the folder's own handle: a second opening for the listing
+// would have to share the folder for deletion.
+bool removeChildren(HANDLE folder, const wchar_t* path) {
+    alignas(8) unsigned char listing[16384];
+    bool whole = true;
+    size_t pathLength = wcslen(path);
+    while (GetFileInformationByHandleEx(folder, FileFullDirectoryInfo, listing, sizeof listing)) {
+        for (size_t offset = 0;;) {
+            const auto* found = reinterpret_cast<const FILE_FULL_DIR_INFO*>(listing + offset);
+            size_t nameLength = found->FileNameLength / sizeof(wchar_t);
+            bool dots = (nameLength == 1 && found->FileName[0] == L'.') ||
+                        (nameLength == 2 && found->FileName[0] == L'.' && found->FileName[1] == L'.');
+            wchar_t child[MAX_PATH];
+            if (!dots && pathLength + 1 + nameLength < MAX_PATH) {
+                wmemcpy(child, path, pathLength);
+                child[pathLength] = L'\\';
+                wmemcpy(child + pathLength + 1, found->FileName, nameLength);
+                child[pathLength + 1 + nameLength] = L'\0';
+                whole = removeTreeAt(child) && whole;
+            } else if (!dots) {
+                whole = false;
+            }
+            if (found->NextEntryOffset == 0) break;
+            offset += found->NextEntryOffset;
+        }
+    }
+    return GetLastError() == ERROR_NO_MORE_FILES && whole;
+}
+
+// Every name is opened as itself (a link, not what it points to) and held
+// without sharing for deletion, so nothing can put a link in its place while
+// its folder is emptied; a link is deleted, never entered. Where the handle
+// does not show the link that the name's attributes show (Wine opens what a
+// link points to), the name stays: deleting through that handle would delete
+// the target.
+bool removeTreeAt(const wchar_t* path) {
+    HeldFile held(CreateFileW(path, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!held.held()) return false;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(held.get(), FileAttributeTagInfo, &tag, sizeof tag)) return false;
+    if (isLinkAttributes(tag.FileAttributes)) return deleteThrough(held.get());
+    if (isLinkAttributes(GetFileAttributesW(path))) return false;
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !removeChildren(held.get(), path)) return false;
+    return clearReadOnly(held.get(), tag.FileAttributes) && deleteThrough(held.get());
+}
+
+} // namespace
+
+bool removeTree(const char* path) {
+    wchar_t widePath[MAX_PATH];
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, widePath, MAX_PATH) > 0 &&
+           removeTreeAt(widePath);
+}
+
+HANDLE takeDigestLock(const char* root, const char* digestName) {
+    char lock[MAX_PATH];
+    if (formatBounded(lock, sizeof lock, "%s\\%s%s", root, digestName, runtimeLockSuffix) < 0) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileA(lock, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+// A lock file being deleted by its last holder refuses access for a moment.
+bool lockIsBusy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
 
 bool releaseFolderLock(const char* folder, const char* lockName) {
     char lock[MAX_PATH];
@@ -66,7 +130,7 @@ void removeLeftoverFolders(const char* root, const char* digestName) {
         char folder[MAX_PATH];
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             joinPath(folder, sizeof folder, root, found.cFileName, PathSeparator::always) &&
-            releaseFolderLock(folder, runtimeUnpackingName)) {
+            (isLinkAttributes(found.dwFileAttributes) || releaseFolderLock(folder, runtimeUnpackingName))) {
             removeTree(folder);
         }
         if (!FindNextFileA(search.get(), &found)) break;

@@ -4,23 +4,32 @@
 
 #include <cstddef>
 
+#include "runtime/runtime_format.h"
+
 // The folders of the runtime cache.
 //   <root>\<digest>                   a complete entry, with its ready marker
 //   <root>\<digest>.partial-<pid>     an unpacking under way, or left by a
 //                                     start that ended during one
 //   <root>\<digest>.stale-<pid>       an entry on its way out
+//   <root>\<digest>.lock              exists while a start or removal holds it
 
-// Written last into an entry; each process using the entry holds it open
-// without sharing it for deletion.
-constexpr char runtimeReadyName[] = "kestrel-ready";
-// Held open with delete-on-close while a start unpacks: its folder is in use
-// exactly as long as the file exists and can't be deleted.
-constexpr char runtimeUnpackingName[] = "kestrel-unpacking";
 
 constexpr char runtimeCacheSubfolder[] = "\\Kestrel\\runtimes";
 
+// The lock of one digest's folders, <root>\<digest>.lock: held open without
+// sharing, and deleted on close, by a start while it unpacks and by removal
+// while it removes. A file in the user's own cache is one lock per user
+// across sessions, which no other user can take.
+constexpr char runtimeLockSuffix[] = ".lock";
+
+// Takes the lock without waiting: the held file, or INVALID_HANDLE_VALUE with
+// the error set (lockIsBusy tells whether another process holds it).
+HANDLE takeDigestLock(const char* root, const char* digestName);
+bool lockIsBusy(DWORD error);
+
 // %LOCALAPPDATA%\Kestrel\runtimes into root; false with the error set when
-// the variable is missing or the path too long.
+// the folder can't be had (root then names what is missing) or the path is
+// too long.
 bool runtimeCacheRoot(char* root, size_t size, DWORD* error);
 
 // Deletes path with everything below it; false when anything stays.

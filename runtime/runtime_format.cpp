@@ -1,6 +1,7 @@
 #include "runtime/runtime_format.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "util/file_name_rules.h"
 
@@ -42,7 +43,7 @@ RuntimeStep nextRuntimeFile(RuntimeReader* reader, RuntimeFile* file) {
     size_t nameLength = static_cast<size_t>(readNumber(at, 2));
     if (nameLength > runtimeNameCapacity || left < runtimeFileHeaderSize(nameLength)) return RuntimeStep::damaged;
     const char* name = reinterpret_cast<const char*>(at + 2);
-    if (!isSafeRuntimeName(name, nameLength)) return RuntimeStep::damaged;
+    if (!isSafeRuntimeName(name, nameLength) || isReservedRuntimeName(name, nameLength)) return RuntimeStep::damaged;
     const unsigned char* fields = at + 2 + nameLength;
     unsigned char method = fields[0];
     uint32_t size = static_cast<uint32_t>(readNumber(fields + 1, 4));
@@ -71,6 +72,19 @@ bool isSafeRuntimeName(const char* name, size_t length) {
         start = i + 1;
     }
     return true;
+}
+
+bool isReservedRuntimeName(const char* name, size_t length) {
+    for (const char* reserved : {runtimeReadyName, runtimeUnpackingName}) {
+        size_t reservedLength = strlen(reserved);
+        bool same = length == reservedLength;
+        for (size_t i = 0; same && i < length; ++i) {
+            char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
+            same = c == reserved[i];
+        }
+        if (same) return true;
+    }
+    return false;
 }
 
 void runtimeDigestName(uint64_t digest, char name[17]) {

@@ -24,6 +24,19 @@ constexpr size_t runtimeVersionCapacity = runtimeHeaderSize - 32;
 // Room for the cache folder under a profile within the 260 of a path.
 constexpr size_t runtimeNameCapacity = 160;
 
+// The names the cache writes beside a runtime's files, which no carried file
+// may take (a copied cache entry would carry them).
+// Written last into an entry; each process using the entry holds it open
+// without sharing it for deletion.
+constexpr char runtimeReadyName[] = "kestrel-ready";
+// Held open with delete-on-close while a start unpacks: its folder is in use
+// exactly as long as the file exists and can't be deleted.
+constexpr char runtimeUnpackingName[] = "kestrel-unpacking";
+
+// True when name, at the top of the runtime's folder, is one of those, in
+// any case.
+bool isReservedRuntimeName(const char* name, size_t length);
+
 enum RuntimeFlags : uint32_t { runtimeClientVm = 1 };
 
 enum RuntimeMethod : unsigned char { runtimeStored = 0, runtimeDeflated = 1 };
@@ -60,7 +73,7 @@ enum class RuntimeStep { file, end, damaged };
 bool openRuntime(const unsigned char* data, size_t size, RuntimeHeader* header, RuntimeReader* reader);
 
 // The next file, the end (every file read, nothing left over) or damaged: a
-// field runs past the data, an unknown method, an unsafe name.
+// field runs past the data, an unknown method, an unsafe or reserved name.
 RuntimeStep nextRuntimeFile(RuntimeReader* reader, RuntimeFile* file);
 
 // True when name is a relative path of plain file names joined by '\': no

@@ -52,7 +52,19 @@ int removeUnusedRuntimes() {
             !joinPath(folder, sizeof folder, root, name, PathSeparator::always)) {
             continue;
         }
-        if (isDigestName(name)) {
+        // A link planted among the entries is deleted as a link, never entered.
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            removeTree(folder);
+            continue;
+        }
+        char digestName[17] = {};
+        memcpy(digestName, name, strnlen(name, 16));
+        if (!isDigestName(digestName)) continue;
+        // A digest whose lock another process holds is being unpacked: its
+        // folders are left alone.
+        HeldFile lock(takeDigestLock(root, digestName));
+        if (!lock.held() && lockIsBusy(GetLastError())) continue;
+        if (name[16] == '\0') {
             if (removeEntry(root, name, folder)) ++removed;
         } else if (strstr(name, ".partial-") != nullptr || strstr(name, ".stale-") != nullptr) {
             if (releaseFolderLock(folder, runtimeUnpackingName)) removeTree(folder);

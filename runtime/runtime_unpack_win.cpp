@@ -69,6 +69,9 @@ bool unpackFile(Unpacking* unpacking, RuntimeInflater* inflater, const RuntimeFi
     unpacking->file = held.get();
     unpacking->error = ERROR_FILE_CORRUPT;
     if (!unpackRuntimeFile(inflater, file, buffer, unpackBufferSize, writePiece, unpacking)) return false;
+    // On disk before the folder is renamed into place: a power cut after the
+    // rename must not leave a complete-looking entry with files cut short.
+    if (!FlushFileBuffers(held.get())) return failWith(unpacking, GetLastError());
     if (!CloseHandle(held.release())) return failWith(unpacking, GetLastError());
     return true;
 }
@@ -89,18 +92,35 @@ bool unpackFiles(Unpacking* unpacking, RuntimeReader reader) {
     return whole;
 }
 
-bool writeReadyMarker(Unpacking* unpacking) {
+// Every file's size, for the warm start's check.
+bool writeMarkerLines(Unpacking* unpacking, HANDLE marker, RuntimeReader reader) {
+    RuntimeFile file;
+    while (nextRuntimeFile(&reader, &file) == RuntimeStep::file) {
+        char line[runtimeNameCapacity + 16];
+        int length = formatBounded(line, sizeof line, "%lu %s\n", static_cast<unsigned long>(file.size), file.name);
+        DWORD written = 0;
+        if (length < 0 || !WriteFile(marker, line, static_cast<DWORD>(length), &written, nullptr) ||
+            written != static_cast<DWORD>(length)) {
+            return failWith(unpacking, GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT);
+        }
+    }
+    return true;
+}
+
+bool writeReadyMarker(Unpacking* unpacking, RuntimeReader reader) {
     if (!joinPath(unpacking->path, sizeof unpacking->path, unpacking->folder, runtimeReadyName,
                   PathSeparator::always)) {
         return failWith(unpacking, ERROR_FILENAME_EXCED_RANGE);
     }
     HeldFile marker(CreateFileA(unpacking->path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!marker.held()) return failWith(unpacking, GetLastError());
-    return true;
+    if (!writeMarkerLines(unpacking, marker.get(), reader)) return false;
+    return FlushFileBuffers(marker.get()) || failWith(unpacking, GetLastError());
 }
 
-// An entry without its marker is the rest of a removal that stopped half-way:
-// moved aside so that the complete one can take its name.
+// An entry without its marker (the rest of a removal that stopped half-way)
+// or with a file cut short: moved aside so that the complete one can take
+// its name.
 void moveAsideIncompleteEntry(const char* root, const char* digestName, const char* entry) {
     if (GetFileAttributesA(entry) == INVALID_FILE_ATTRIBUTES) return;
     char aside[MAX_PATH];
@@ -133,7 +153,7 @@ bool unpackRuntime(const char* root, const char* digestName, const RuntimeHeader
     startRuntimeProgress(header.unpackedBytes);
     HeldFile held(CreateFileA(lock, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     bool whole = held.held() || failWith(&unpacking, GetLastError());
-    whole = whole && unpackFiles(&unpacking, reader) && writeReadyMarker(&unpacking);
+    whole = whole && unpackFiles(&unpacking, reader) && writeReadyMarker(&unpacking, reader);
     held.reset();
     if (whole) {
         moveAsideIncompleteEntry(root, digestName, entry);

@@ -29,6 +29,47 @@ void showMessage(HWND dialog) {
     SetWindowTextA(area, dialogMessage);
 }
 
+// A message of several lines gets the height its text takes (a long
+// download address wraps over many): the area grows, the controls below it
+// move down and the dialog grows with them, up to the screen's height.
+void fitMessage(HWND dialog) {
+    HWND area = GetDlgItem(dialog, detailsMessageArea);
+    if (strchr(dialogMessage, '\n') == nullptr) return;
+    RECT areaRect;
+    GetWindowRect(area, &areaRect);
+    RECT needed = {0, 0, areaRect.right - areaRect.left, 0};
+    HDC dc = GetDC(area);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(area, WM_GETFONT, 0, 0)));
+    DrawTextA(dc, dialogMessage, -1, &needed,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX | DT_LEFT);
+    SelectObject(dc, oldFont);
+    ReleaseDC(area, dc);
+    int grow = (needed.bottom - needed.top) - (areaRect.bottom - areaRect.top);
+    if (grow <= 0) return;
+    RECT dialogRect;
+    GetWindowRect(dialog, &dialogRect);
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    int room = (work.bottom - work.top) - (dialogRect.bottom - dialogRect.top);
+    if (grow > room) grow = room > 0 ? room : 0;
+    if (grow == 0) return;
+    RECT areaInDialog = areaRect;
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&areaInDialog), 2);
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT)) {
+        RECT rect;
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+        if (control == area) {
+            SetWindowPos(control, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top + grow,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        } else if (rect.top >= areaInDialog.bottom) {
+            SetWindowPos(control, nullptr, rect.left, rect.top + grow, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    SetWindowPos(dialog, nullptr, 0, 0, dialogRect.right - dialogRect.left, dialogRect.bottom - dialogRect.top + grow,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Yes and No take the place of OK; Yes is the default button and has the focus.
 void showQuestionButtons(HWND dialog) {
     ShowWindow(GetDlgItem(dialog, IDOK), SW_HIDE);
@@ -49,6 +90,7 @@ INT_PTR CALLBACK detailsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         SendDlgItemMessageA(dialog, detailsIcon, STM_SETICON,
                             reinterpret_cast<WPARAM>(LoadIconA(nullptr, IDI_ERROR)), 0);
         showMessage(dialog);
+        fitMessage(dialog);
         SetDlgItemTextA(dialog, detailsEdit, dialogDetails);
         centreWindow(dialog);
         SetForegroundWindow(dialog);

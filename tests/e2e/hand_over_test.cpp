@@ -90,9 +90,12 @@ public:
     bool running() const { return WaitForSingleObject(process_->handle(), 0) == WAIT_TIMEOUT; }
     DWORD exitCode() { return process_->exitCode(); }
 
-    // The argument lists of the method's calls so far, in the order of the calls.
+    // The argument lists of the method's calls that have ended, in the order
+    // of the calls (a later start ends once its message is received, maybe
+    // before its call).
     std::vector<std::vector<std::string>> calls() const {
         std::vector<std::vector<std::string>> result;
+        bool ended = true;
         std::string text = trace();
         size_t at = 0;
         while ((at = text.find('\n', at)) != std::string::npos) {
@@ -100,11 +103,16 @@ public:
             size_t end = text.find('\n', start);
             if (end == std::string::npos) break;
             std::string line = text.substr(start, end - start);
-            if (line.compare(0, 13, "method-begin ") == 0) result.emplace_back();
+            if (line.compare(0, 13, "method-begin ") == 0) {
+                result.emplace_back();
+                ended = false;
+            }
+            if (line.compare(0, 10, "method-end") == 0) ended = true;
             if (line.compare(0, 11, "method-arg ") == 0 && !result.empty()) {
                 result.back().push_back(line.substr(line.find('=') + 1));
             }
         }
+        if (!ended) result.pop_back();
         return result;
     }
 
@@ -227,16 +235,73 @@ TEST(HandOver, TenLaterStartsAtOnceAreAllServedOneAfterAnother) {
     }
 }
 
-// The method is missing, throws, or takes longer than a later start waits:
-// the later start shows the designed message, and the instance runs on.
+// The method is missing: the instance takes no hand-over, and the later
+// start shows the designed message. A method that throws or takes longer
+// than a later start waits has had the arguments: the later start ends
+// quietly once they are received, and the instance runs on.
 TEST(HandOver, WhenTheInstanceDoesNotTakeTheArgumentsTheMessageShows) {
-    for (const char* fixture : {"hand_over_missing", "hand_over_throwing", "hand_over_stalling"}) {
+    {
+        FirstInstance first("hand_over_missing");
+        ASSERT_NE(first.window(), nullptr);
+        WideProcess later(e2e::fixturePath("hand_over_missing"), "a", first.scratch());
+        later.expectAlreadyRunning();
+        EXPECT_TRUE(first.running());
+    }
+    for (const char* fixture : {"hand_over_throwing", "hand_over_stalling"}) {
         SCOPED_TRACE(fixture);
         FirstInstance first(fixture);
         ASSERT_NE(first.window(), nullptr);
         WideProcess later(e2e::fixturePath(fixture), "a", first.scratch());
-        later.expectAlreadyRunning();
+        EXPECT_EQ(later.exitCode(), 0u);
+        bool called = false;
+        for (int tries = 0; tries < 100 && !called; ++tries) {
+            called = first.trace().find("method-begin") != std::string::npos;
+            if (!called) Sleep(100);
+        }
+        EXPECT_TRUE(called) << first.trace();
         EXPECT_TRUE(first.running());
+    }
+}
+
+// The instance started through a link to the executable's folder (as a
+// junction, a subst or mapped drive or a short name would give another
+// path): a later start by the real path still hands over, the file being
+// the same.
+TEST(HandOver, TheSameExecutableByAnotherPathTakesTheHandOver) {
+    std::string linked = e2e::scratchDirectory("linked") + "\\folder";
+    ASSERT_EQ(probe::runLinuxCommand("ln -s '" + probe::linuxPath(e2e::fixtureDirectory("hand_over")) + "' '" +
+                                         probe::linuxPath(linked) + "'",
+                                     e2e::exitTimeoutMs),
+              0);
+    FirstInstance first("hand_over", "", linked + "\\hand_over.exe");
+    ASSERT_NE(first.window(), nullptr);
+    WideProcess later(e2e::fixturePath("hand_over"), "by-the-real-path", first.scratch());
+    EXPECT_EQ(later.exitCode(), 0u);
+    auto calls = first.waitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u) << first.trace();
+    EXPECT_EQ(calls[0].back(), "by-the-real-path");
+}
+
+// Later starts in bursts (three, then ten as Explorer starts one per
+// selected file) against a method that takes 3 s a document: each is told
+// of its receipt at once and ends without a message, and every one is
+// served, one call after another.
+TEST(HandOver, BurstsAgainstASlowMethodAreAllReceivedAtOnceAndServedInTurn) {
+    FirstInstance first("hand_over_slow");
+    ASSERT_NE(first.window(), nullptr);
+    size_t served = 0;
+    for (int burst : {3, 10}) {
+        std::vector<std::unique_ptr<WideProcess>> starts;
+        for (int i = 0; i < burst; ++i) {
+            starts.push_back(std::make_unique<WideProcess>(e2e::fixturePath("hand_over_slow"), "doc" + std::to_string(i),
+                                                          first.scratch()));
+        }
+        for (auto& start : starts) EXPECT_EQ(start->exitCode(), 0u) << "told, yet served";
+        served += static_cast<size_t>(burst);
+        std::vector<std::vector<std::string>> calls;
+        DWORD begun = GetTickCount();
+        while ((calls = first.calls()).size() < served && GetTickCount() - begun < 3500u * burst + 20000u) Sleep(200);
+        EXPECT_EQ(calls.size(), served) << first.trace();
     }
 }
 
@@ -245,7 +310,7 @@ std::string pipeNameOf(const std::string& mainClass) {
     char sid[256];
     char name[256];
     EXPECT_TRUE(currentUserSidText(sid, sizeof sid));
-    EXPECT_TRUE(formatHandOverPipeName(name, sizeof name, e2e::mutexNameOf(mainClass).c_str(), sid));
+    EXPECT_TRUE(formatHandOverPipeName(name, sizeof name, e2e::mutexNameOf(mainClass).c_str(), sid, currentSessionId()));
     return name;
 }
 

@@ -44,7 +44,7 @@ DWORD WINAPI serviceReports(void*) {
     showDetailsDialog("first line\r\nsecond line", "Error invoking method: %s", "main");
     forgetCandidateLines();
     keepCandidateLine("C:\\jdk-11\\bin: Java 11.0.21, older than this application needs");
-    reportNoSuitableJava(JavaNeed{17, 0, 64});
+    reportNoSuitableJava(JavaNeed{17, 0, 64}, true);
     setErrorsEnabled(false);
     reportError("dropped error");
     reportSystemError(ERROR_FILE_NOT_FOUND, "dropped system error");

@@ -47,6 +47,11 @@ kestrel_fixture_launcher(e2e hand_over_throwing HandOverThrowing
 kestrel_fixture_launcher(e2e hand_over_stalling HandOverStalling
   SCRIPT ${handOverMain} "method open" "  sleep 30000" "end"
   SETTINGS "second-start-method=${handOverClass}Stalling.open")
+# A method that takes its time with each document, as an application that
+# opens a large file does.
+kestrel_fixture_launcher(e2e hand_over_slow HandOverSlow
+  SCRIPT ${handOverMain} "method open" "  sleep 3000" "end"
+  SETTINGS "second-start-method=${handOverClass}Slow.open")
 get_property(e2eFixtures GLOBAL PROPERTY KESTREL_FIXTURES_e2e)
 
 # Forward slashes become a Windows path on Wine's Z: drive.

@@ -9,6 +9,7 @@
 // starts the application. Exits 0 when everything held, 77 (skipped) when
 // LIBJVM is not there.
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,7 @@ struct StartResult {
     std::string archive;       // the archive's file name in the cache folder
     bool present = false;      // it was there (and whole) before the start
     bool applicationShared = false; // the application's class came from its archive
+    bool asked = false;        // the VM was told to write a new archive
     int sharedClasses = 0;          // compiler classes taken from any archive, the JDK's own included
 };
 
@@ -95,8 +97,10 @@ uint64_t fileTime(const struct stat& status) {
     return static_cast<uint64_t>(status.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(status.st_mtim.tv_nsec);
 }
 
-// The archive's name, as the launcher's Windows half makes it from the files.
-std::string archiveName(const std::string& classPath, ArchiveMechanism mechanism) {
+// The archive's name, as the launcher's Windows half makes it from the files
+// and the VM options.
+std::string archiveName(const std::string& classPath, const std::vector<std::string>& vmOptions,
+                        ArchiveMechanism mechanism) {
     struct stat jar = {};
     struct stat library = {};
     stat(classPath.c_str(), &jar);
@@ -104,8 +108,11 @@ std::string archiveName(const std::string& classPath, ArchiveMechanism mechanism
     ArchivedFile entry = {classPath.c_str(), static_cast<uint64_t>(jar.st_size), fileTime(jar)};
     Runtime runtime = readRuntime();
     std::string executable = workDir + "/app.exe";
+    std::vector<const char*> options;
+    for (const std::string& option : vmOptions) options.push_back(option.c_str());
     ArchiveIdentity identity = {"org.example.Compiler", executable.c_str(), libjvmPath.c_str(), runtime.version.c_str(),
-                                static_cast<uint64_t>(library.st_size), fileTime(library), &entry, 1};
+                                static_cast<uint64_t>(library.st_size), fileTime(library), &entry, 1,
+                                options.data(), static_cast<int>(options.size())};
     char name[160];
     if (!archiveFileName(identity, archiveExtension(mechanism), name, sizeof name)) return "";
     return name;
@@ -119,6 +126,8 @@ double millisecondsSince(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+bool holdsArchiveOf(const std::string& folder, const std::string& name);
+
 // One start, in this process: the launcher's plan, the VM, javac, the seal.
 // KESTREL_CDS_OFF set: no sharing options (for bench/class_data_sharing_bench.sh).
 int runStart(const std::string& folder, const std::string& resultPath) {
@@ -126,7 +135,11 @@ int runStart(const std::string& folder, const std::string& resultPath) {
     Runtime runtime = readRuntime();
     if (getenv("KESTREL_CDS_OFF") != nullptr) runtime.mechanism = archiveNone;
     std::string classPath = workDir + "/lib/app.jar";
-    std::string name = archiveName(classPath, runtime.mechanism);
+    std::string classLog = workDir + "/class-load.log";
+    std::vector<std::string> texts = {"-Djava.class.path=" + classPath, "-Xlog:class+load:file=" + classLog};
+    // KESTREL_CDS_VM_OPTION: one more VM option, as an INI override gives one.
+    if (const char* option = getenv("KESTREL_CDS_VM_OPTION")) texts.push_back(option);
+    std::string name = archiveName(classPath, texts, runtime.mechanism);
     std::string prefix = archivePrefixOf(name);
     StartResult result;
     std::string archivePath = folder + "/" + name;
@@ -143,17 +156,25 @@ int runStart(const std::string& folder, const std::string& resultPath) {
     } else {
         result.present = fs::exists(archivePath);
     }
-    for (const auto& file : fs::directory_iterator(folder)) {
-        std::string fileName = file.path().filename().string();
-        if (isStaleArchive(fileName.c_str(), prefix.c_str(), kept.c_str())) fs::remove(file.path());
+    // As the launcher: no new archive is asked for where an earlier start's
+    // request is still marked (its VM could not write it).
+    char askedName[200];
+    askedArchiveName(name.c_str(), askedName, sizeof askedName);
+    std::string asked = folder + "/" + askedName;
+    if (!result.present && fs::exists(asked)) runtime.mechanism = archiveNone;
+    else {
+        for (const auto& file : fs::directory_iterator(folder)) {
+            std::string fileName = file.path().filename().string();
+            if (isStaleArchive(fileName.c_str(), prefix.c_str(), kept.c_str())) fs::remove(file.path());
+        }
     }
+    result.asked = runtime.mechanism != archiveNone && !result.present;
+    if (result.asked) std::ofstream{asked};
     std::string writePath = folder + "/" + name + "." + std::to_string(getpid()) + ".tmp";
     ArchiveLocation location = {archivePath.c_str(), result.present, writePath.c_str(), folder.c_str(), prefix.c_str()};
     char* added[archiveOptionCapacity];
     int addedCount = archiveOptions(runtime.mechanism, location, added);
 
-    std::string classLog = workDir + "/class-load.log";
-    std::vector<std::string> texts = {"-Djava.class.path=" + classPath, "-Xlog:class+load:file=" + classLog};
     for (int i = 0; i < addedCount; ++i) {
         texts.push_back(added[i]);
         fprintf(stderr, "option: %s\n", added[i]);
@@ -197,21 +218,30 @@ int runStart(const std::string& folder, const std::string& resultPath) {
         if (sealedArchiveName(name.c_str(), fs::file_size(writePath), sealedName, sizeof sealedName))
             fs::rename(writePath, folder + "/" + sealedName);
     }
+    if (result.asked && holdsArchiveOf(folder, name)) fs::remove(asked);
 
-    std::ofstream(resultPath) << (result.present ? 1 : 0) << (result.applicationShared ? 1 : 0) << " "
+    std::ofstream(resultPath) << (result.present ? 1 : 0) << (result.applicationShared ? 1 : 0) << (result.asked ? 1 : 0)
+                              << " "
                               << result.sharedClasses << " " << name << " "
                               << static_cast<long>(mainEnded) << " " << static_cast<long>(millisecondsSince(started))
                               << "\n";
     return fs::exists(workDir + "/out/Hello.class") ? 0 : 1;
 }
 
-// Starts a process that runs one start; its result.
-StartResult start(const std::string& self, const std::string& label) {
+// Starts a process that runs one start, with vmOption among its VM options
+// when given, and a limit on the size of the files it writes (standing in
+// for a full disk) when fileLimit is; its result. mustRun: the start has to
+// end normally (else either way will do).
+StartResult start(const std::string& self, const std::string& label, const char* vmOption = nullptr,
+                  rlim_t fileLimit = 0, bool mustRun = true) {
     std::string resultPath = workDir + "/result-" + label;
     fs::remove(resultPath);
     fs::remove_all(workDir + "/out");
     pid_t child = fork();
     if (child == 0) {
+        if (vmOption != nullptr) setenv("KESTREL_CDS_VM_OPTION", vmOption, 1);
+        struct rlimit limit = {fileLimit, fileLimit};
+        if (fileLimit != 0) setrlimit(RLIMIT_FSIZE, &limit);
         execl(self.c_str(), self.c_str(), libjvmPath.c_str(), jarPath.c_str(), workDir.c_str(), "start",
               resultPath.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -223,12 +253,13 @@ StartResult start(const std::string& self, const std::string& label) {
     std::istringstream text(readFile(resultPath));
     std::string flags;
     text >> flags >> result.sharedClasses >> result.archive;
-    result.present = flags.size() == 2 && flags[0] == '1';
-    result.applicationShared = flags.size() == 2 && flags[1] == '1';
+    result.present = flags.size() == 3 && flags[0] == '1';
+    result.applicationShared = flags.size() == 3 && flags[1] == '1';
+    result.asked = flags.size() == 3 && flags[2] == '1';
     fprintf(stderr, "start %s: ran %d, archive %s, present %d, application class shared %d, %d compiler classes shared\n",
             label.c_str(), result.ran, result.archive.c_str(), result.present, result.applicationShared,
             result.sharedClasses);
-    check(result.ran, label + ": the application ran and the process ended normally");
+    if (mustRun) check(result.ran, label + ": the application ran and the process ended normally");
     return result;
 }
 
@@ -306,6 +337,24 @@ void proveSharing(const std::string& self) {
     check(!cut.applicationShared, "no class comes from a cut archive");
     StartResult afterCut = start(self, "after-cut");
     check(afterCut.present && afterCut.applicationShared, "the archive is made again after a cut one");
+
+    // A heap that needs other object pointers (an INI override, an update):
+    // HotSpot can't use an archive made without it, so it gets its own.
+    StartResult bigHeap = start(self, "big-heap", "-Xmx40g");
+    check(!bigHeap.present && bigHeap.archive != afterCut.archive, "another heap size gets a new archive");
+    StartResult bigHeapAgain = start(self, "big-heap-again", "-Xmx40g");
+    check(bigHeapAgain.present && bigHeapAgain.applicationShared, "the next start with that heap size uses it");
+
+    // A disk too full for the archive (a limit on the size of written files):
+    // the VM that was asked may end the run with exit code 1, but no later
+    // start asks again, so every one of them runs.
+    fs::last_write_time(jar, fs::last_write_time(jar) + std::chrono::seconds(2));
+    constexpr rlim_t fullDisk = 4 << 20;
+    start(self, "disk-full", nullptr, fullDisk, false);
+    StartResult afterFull = start(self, "after-disk-full", nullptr, fullDisk);
+    check(!afterFull.asked, "no archive is asked for again after one could not be written");
+    StartResult roomAgain = start(self, "room-again");
+    check(roomAgain.ran && !roomAgain.asked, "nor with room again, until the name changes");
 }
 
 } // namespace

@@ -108,8 +108,9 @@ using Change = std::function<void(ArchiveIdentity&, ArchivedFile*)>;
 std::string nameAfter(const Change& change, bool prefixOnly = false) {
     ArchivedFile jars[2] = {{"C:\\app\\lib\\app.jar", 1000, 133000000000000000ull},
                             {"C:\\app\\lib\\helper.jar", 2000, 133000000000000001ull}};
+    static const char* const options[] = {"-Xmx512m", "-Djava.class.path=C:\\app\\lib\\app.jar", "-XX:+UseG1GC"};
     ArchiveIdentity identity = {"org/example/Main", "C:\\app\\app.exe", "C:\\jdk-17\\bin\\server\\jvm.dll",
-                                "17.0.9", 12345, 133000000000000002ull, jars, 2};
+                                "17.0.9", 12345, 133000000000000002ull, jars, 2, options, 3};
     change(identity, jars);
     char text[160];
     bool made = prefixOnly ? archivePrefix(identity, text, sizeof text)
@@ -144,6 +145,12 @@ TEST(ArchiveName, EveryPartOfTheIdentityChangesIt) {
             identity.runtimeLibrary = "C:\\jdk-17.0.9\\bin\\server\\jvm.dll";
         },
         [](ArchiveIdentity& identity, ArchivedFile*) { identity.runtimeLibraryTime += 1; },
+        // A heap size or collector of the INI file or an update.
+        [](ArchiveIdentity& identity, ArchivedFile*) {
+            static const char* const options[] = {"-Xmx40g", "-Djava.class.path=C:\\app\\lib\\app.jar", "-XX:+UseG1GC"};
+            identity.vmOptions = options;
+        },
+        [](ArchiveIdentity& identity, ArchivedFile*) { identity.vmOptionCount = 1; },
     };
     for (size_t i = 0; i < sizeof changes / sizeof changes[0]; ++i) {
         EXPECT_NE(nameAfter(changes[i]), original) << "change " << i;
@@ -151,6 +158,12 @@ TEST(ArchiveName, EveryPartOfTheIdentityChangesIt) {
     }
     EXPECT_EQ(nameAfter([](ArchiveIdentity&, ArchivedFile* jars) { jars[0].path = "c:/APP/lib/APP.jar"; }), original)
         << "Windows paths name the same file in any case and with either slash";
+    EXPECT_EQ(nameAfter([](ArchiveIdentity& identity, ArchivedFile*) {
+                  static const char* const options[] = {"-Xmx512m", "-Djava.class.path=C:\\other.jar", "-XX:+UseG1GC"};
+                  identity.vmOptions = options;
+              }),
+              original)
+        << "the class path option counts through the files it names";
 }
 
 TEST(ArchiveName, EachInstallationAndApplicationHasItsOwnPrefix) {

@@ -123,24 +123,28 @@ TEST(HandOverMessage, RefusesEveryDamagedForm) {
     }
 }
 
-TEST(HandOverPipeName, IsOneForEachApplicationAndUser) {
-    char a[256], b[256], c[256];
-    ASSERT_TRUE(formatHandOverPipeName(a, sizeof a, "org/example/Main#1a2b3c4d", "S-1-5-21-1-2-3-1001"));
-    ASSERT_TRUE(formatHandOverPipeName(b, sizeof b, "org/example/Main#99999999", "S-1-5-21-1-2-3-1001"));
-    ASSERT_TRUE(formatHandOverPipeName(c, sizeof c, "org/example/Main#1a2b3c4d", "S-1-5-21-1-2-3-1002"));
+// One per session too: the single-instance mutex is a session's own, so a
+// start in session 2 must not hand its documents to session 1's instance.
+TEST(HandOverPipeName, IsOneForEachApplicationUserAndSession) {
+    char a[256], b[256], c[256], d[256];
+    ASSERT_TRUE(formatHandOverPipeName(a, sizeof a, "org/example/Main#1a2b3c4d", "S-1-5-21-1-2-3-1001", 1));
+    ASSERT_TRUE(formatHandOverPipeName(b, sizeof b, "org/example/Main#99999999", "S-1-5-21-1-2-3-1001", 1));
+    ASSERT_TRUE(formatHandOverPipeName(c, sizeof c, "org/example/Main#1a2b3c4d", "S-1-5-21-1-2-3-1002", 1));
+    ASSERT_TRUE(formatHandOverPipeName(d, sizeof d, "org/example/Main#1a2b3c4d", "S-1-5-21-1-2-3-1001", 2));
     EXPECT_STRNE(a, b);
     EXPECT_STRNE(a, c);
+    EXPECT_STRNE(a, d);
     const char prefix[] = "\\\\.\\pipe\\kestrel-handover-";
     ASSERT_EQ(strncmp(a, prefix, sizeof prefix - 1), 0) << a;
     // Nothing of the name reaches the pipe's name as it stands: a backslash
     // there would name another object.
     EXPECT_EQ(strchr(a + sizeof prefix - 1, '\\'), nullptr) << a;
     const std::string name = a;
-    const std::string user = "-S-1-5-21-1-2-3-1001";
+    const std::string user = "-S-1-5-21-1-2-3-1001-1";
     EXPECT_EQ(name.substr(name.size() - user.size()), user);
-    EXPECT_FALSE(formatHandOverPipeName(a, sizeof a, "x", "S-1-5\\..\\other"));
-    EXPECT_FALSE(formatHandOverPipeName(a, sizeof a, "x", ""));
-    EXPECT_FALSE(formatHandOverPipeName(a, 20, "x", "S-1-5-21-1-2-3-1001"));
+    EXPECT_FALSE(formatHandOverPipeName(a, sizeof a, "x", "S-1-5\\..\\other", 1));
+    EXPECT_FALSE(formatHandOverPipeName(a, sizeof a, "x", "", 1));
+    EXPECT_FALSE(formatHandOverPipeName(a, 20, "x", "S-1-5-21-1-2-3-1001", 1));
 }
 
 TEST(SecondStartMethod, NamesClassAndMethod) {

@@ -8,6 +8,7 @@
 
 #include "runtime/runtime_format.h"
 #include "runtime/runtime_inflate.h"
+#include "runtime/runtime_marker.h"
 
 namespace {
 
@@ -150,6 +151,8 @@ TEST(RuntimeFormat, DamagedDataIsNeverTakenForFiles) {
         {"bytes after the last file", trailing, {"a=x", "damaged"}},
         {"more files counted than stored", runtimeOf({{"a", runtimeStored, 1, {'x'}}}, 2), {"a=x", "damaged"}},
         {"an unsafe name", runtimeOf({{"..\\evil.dll", runtimeStored, 1, {'x'}}}, 1), {"damaged"}},
+        {"the cache's ready marker", runtimeOf({{"Kestrel-Ready", runtimeStored, 1, {'x'}}}, 1), {"damaged"}},
+        {"the cache's unpacking lock", runtimeOf({{"kestrel-unpacking", runtimeStored, 1, {'x'}}}, 1), {"damaged"}},
         {"an unknown method", runtimeOf({{"a", 7, 1, {'x'}}}, 1), {"damaged"}},
         {"stored with another size", runtimeOf({{"a", runtimeStored, 2, {'x'}}}, 1), {"damaged"}},
         {"unpacks to more than its size", runtimeOf({{"a", runtimeDeflated, size - 1, packed}}, 1), {"a damaged"}},
@@ -159,6 +162,38 @@ TEST(RuntimeFormat, DamagedDataIsNeverTakenForFiles) {
         {"no deflate stream", runtimeOf({{"a", runtimeDeflated, 4, {0xFF, 0xFF, 0xFF, 0xFF}}}, 1), {"a damaged"}},
     };
     for (const auto& c : cases) EXPECT_EQ(unpackAll(c.data), c.expected) << c.what;
+}
+
+// The ready marker's lines read back; anything else is damage, never a file.
+TEST(RuntimeMarker, LinesReadBackAndDamageIsNeverAFile) {
+    std::string text = "16384 bin\\server\\jvm.dll\n0 lib\\modules\n4294967295 release\n";
+    const char* at = text.data();
+    std::vector<std::pair<uint32_t, std::string>> read;
+    MarkerLine line;
+    MarkerStep step;
+    while ((step = nextMarkerLine(&at, text.data() + text.size(), &line)) == MarkerStep::line) {
+        read.emplace_back(line.size, std::string(line.name, line.nameLength));
+    }
+    EXPECT_EQ(step, MarkerStep::end);
+    EXPECT_EQ(read, (std::vector<std::pair<uint32_t, std::string>>{
+                        {16384, "bin\\server\\jvm.dll"}, {0, "lib\\modules"}, {4294967295u, "release"}}));
+
+    for (const std::string& bytes :
+         {std::string("12 release"), std::string("release\n"), std::string(" release\n"), std::string("12release\n"),
+          std::string("12 \n"), std::string("4294967296 a\n"), std::string("99999999999 a\n"), std::string("-1 a\n"),
+          std::string("1 a\0b\n", 6)}) {
+        const char* from = bytes.data();
+        EXPECT_EQ(nextMarkerLine(&from, bytes.data() + bytes.size(), &line), MarkerStep::damaged) << bytes;
+    }
+}
+
+TEST(RuntimeMarker, AWarmStartChecksWhatEveryStartLoads) {
+    for (const char* name : {"bin\\server\\jvm.dll", "bin\\java.dll", "lib\\modules"}) {
+        EXPECT_TRUE(isCheckedAtStart(name, strlen(name))) << name;
+    }
+    for (const char* name : {"bin", "lib\\modules.bak", "lib\\security\\cacerts", "legal\\java.base\\LICENSE", "release"}) {
+        EXPECT_FALSE(isCheckedAtStart(name, strlen(name))) << name;
+    }
 }
 
 } // namespace

@@ -59,8 +59,9 @@ std::string controlText(HWND dialog, int controlId) {
 }
 
 std::string messageBoxText(HWND box) {
-    // Dialog 101 holds its message in control 1001.
-    if (GetDlgItem(box, 0xFFFF) == nullptr && GetDlgItem(box, 1001) != nullptr) return controlText(box, 1001);
+    // Dialog 101 holds its message in control 1001; its "Details:" label has
+    // the id 0xFFFF of a message box's text.
+    if (GetDlgItem(box, 1001) != nullptr) return controlText(box, 1001);
     return controlText(box, 0xFFFF);
 }
 

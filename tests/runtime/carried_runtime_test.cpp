@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
@@ -63,6 +65,8 @@ std::string onlyEntry(const std::string& cache) {
     return entry;
 }
 
+std::string digestNameOf(const std::string& executable);
+
 DWORD runToEnd(const std::string& program, const std::string& arguments = "") {
     Process launcher(program, arguments);
     return launcher.exitCode(firstStartTimeoutMs);
@@ -107,6 +111,22 @@ TEST_F(CarriedRuntime, LaterStartsAndCopiesElsewhereUseTheEntryAsItIs) {
     EXPECT_EQ(runToEnd(copy), 0u);
     EXPECT_EQ(onlyEntry(cache), entry);
     EXPECT_FALSE(exists(removed));
+}
+
+// A file that every start loads, cut short after the entry was put in place
+// (a power cut, a quarantine), is found by the next start, which moves the
+// entry aside and unpacks it again.
+TEST_F(CarriedRuntime, AnEntryWithAFileCutShortIsUnpackedAgain) {
+    std::string cache = useFreshCache("cut");
+    ASSERT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    std::string entry = onlyEntry(cache);
+    ASSERT_FALSE(entry.empty());
+    for (const char* cut : {"\\bin\\server\\jvm.dll", "\\lib\\modules"}) {
+        ASSERT_TRUE(e2e::writeFile(entry + cut, "")) << cut;
+        Process start(e2e::fixturePath("app"), "");
+        EXPECT_EQ(start.exitCode(firstStartTimeoutMs), 0u) << cut;
+        EXPECT_EQ(onlyEntry(cache), entry) << cut;
+    }
 }
 
 TEST_F(CarriedRuntime, TenFirstStartsAtOnceAllRunOnOneCopy) {
@@ -175,6 +195,22 @@ TEST_F(CarriedRuntime, ACacheThatCantBeWrittenIsOneClearMessage) {
     EXPECT_EQ(tooLong.exitCode(), static_cast<DWORD>(-1));
 }
 
+// A process started with a bare environment has no LOCALAPPDATA: the shell's
+// known folder serves instead.
+TEST_F(CarriedRuntime, WithoutLocalAppDataTheKnownFolderServes) {
+    std::string diagnostics = e2e::scratchDirectory("known") + "\\diagnostics.txt";
+    SetEnvironmentVariableA("KESTREL_DIAGNOSE", diagnostics.c_str());
+    SetEnvironmentVariableA("LOCALAPPDATA", nullptr);
+    Process start(e2e::fixturePath("app"), "");
+    EXPECT_EQ(start.exitCode(firstStartTimeoutMs), 0u) << probe::describeScreen();
+    std::string notes = readWhole(diagnostics);
+    EXPECT_NE(notes.find("\\AppData\\Local\\Kestrel\\runtimes\\" + digestNameOf(e2e::fixturePath("app")) +
+                         "\\bin\\server\\jvm.dll"),
+              std::string::npos)
+        << notes;
+    runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes");
+}
+
 // Removal takes entries no process holds and leaves the one a running
 // application uses; partial folders of ended starts go too.
 TEST_F(CarriedRuntime, RemovingUnusedRuntimesKeepsTheOneInUse) {
@@ -193,15 +229,63 @@ TEST_F(CarriedRuntime, RemovingUnusedRuntimesKeepsTheOneInUse) {
     ASSERT_TRUE(e2e::writeFile(unused + "\\kestrel-ready", "") && e2e::writeFile(unused + "\\bin\\jvm.dll", "x"));
     ASSERT_TRUE(CreateDirectoryA(partial.c_str(), nullptr) && e2e::writeFile(partial + "\\release", "x"));
 
-    EXPECT_EQ(runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes"), 1u);
+    // Exit code 0 when it worked, whatever the count: the count is in the
+    // diagnostics file.
+    std::string diagnostics = cache + "\\diagnostics.txt";
+    SetEnvironmentVariableA("KESTREL_DIAGNOSE", diagnostics.c_str());
+    EXPECT_EQ(runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes"), 0u);
+    EXPECT_EQ(readWhole(diagnostics), "unused runtimes removed: 1\r\n");
     EXPECT_EQ(foldersIn(runtimes), std::vector<std::string>{entry.substr(runtimes.size() + 1)});
     EXPECT_TRUE(exists(entry + "\\kestrel-ready"));
     EXPECT_EQ(WaitForSingleObject(running.handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "still running";
 
     TerminateProcess(running.handle(), 0);
     WaitForSingleObject(running.handle(), 5000);
-    EXPECT_EQ(runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes"), 1u);
+    EXPECT_EQ(runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes"), 0u);
     EXPECT_TRUE(foldersIn(runtimes).empty());
+}
+
+// A link to a folder, made as a user's process would make a junction: under
+// Wine a Unix symbolic link, which Windows code sees as a junction.
+bool plantLink(const std::string& link, const std::string& target) {
+    return probe::runLinuxCommand("ln -s '" + probe::linuxPath(target) + "' '" + probe::linuxPath(link) + "'",
+                                  e2e::exitTimeoutMs) == 0;
+}
+
+// Links planted among the entries, inside an entry and inside partial and
+// stale folders are never entered: the removal switch and a first start's
+// clean-up of leftovers leave the folder they point to whole.
+TEST_F(CarriedRuntime, RemovalNeverFollowsLinksOutOfTheCache) {
+    std::string cache = useFreshCache("links");
+    std::string runtimes = runtimesOf(cache);
+    std::string outside = e2e::scratchDirectory("outside");
+    ASSERT_TRUE(CreateDirectoryA((outside + "\\sub").c_str(), nullptr));
+    ASSERT_TRUE(e2e::writeFile(outside + "\\kestrel-ready", "mine") && e2e::writeFile(outside + "\\sub\\b.txt", "mine"));
+    auto outsideWhole = [&] {
+        return readWhole(outside + "\\kestrel-ready") == "mine" && readWhole(outside + "\\sub\\b.txt") == "mine";
+    };
+    ASSERT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    std::string entry = onlyEntry(cache);
+    ASSERT_FALSE(entry.empty());
+    std::string digest = entry.substr(runtimes.size() + 1);
+    std::string partial = runtimes + "\\" + digest + ".partial-77";
+    std::string stale = runtimes + "\\" + digest + ".stale-78";
+    ASSERT_TRUE(CreateDirectoryA(partial.c_str(), nullptr) && CreateDirectoryA(stale.c_str(), nullptr));
+    for (const std::string& link : {runtimes + "\\00000000000000aa", runtimes + "\\" + digest + ".partial-79",
+                                    runtimes + "\\elsewhere", entry + "\\lib\\planted", partial + "\\planted",
+                                    stale + "\\planted"}) {
+        ASSERT_TRUE(plantLink(link, outside)) << link;
+    }
+
+    runToEnd(e2e::fixturePath("app"), "--kestrel-remove-unused-runtimes");
+    EXPECT_TRUE(outsideWhole()) << "removal followed a link";
+    EXPECT_FALSE(exists(entry + "\\bin\\server\\jvm.dll")) << "the entry's own files go";
+
+    // A first start clears the leftovers of its own digest before unpacking.
+    std::string again = runtimes + "\\" + digest + ".partial-80";
+    ASSERT_TRUE(CreateDirectoryA(again.c_str(), nullptr) && plantLink(again + "\\planted", outside));
+    EXPECT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    EXPECT_TRUE(outsideWhole()) << "a first start followed a link";
 }
 
 // The digest that names the cache entry and the unpacking's mutex, read from
@@ -220,24 +304,138 @@ std::string digestNameOf(const std::string& executable) {
     return name;
 }
 
+// The lock a start holds while it unpacks the runtime of digest.
+HANDLE holdDigestLock(const std::string& cache, const std::string& digest) {
+    CreateDirectoryA((cache + "\\Kestrel").c_str(), nullptr);
+    CreateDirectoryA(runtimesOf(cache).c_str(), nullptr);
+    return CreateFileA((runtimesOf(cache) + "\\" + digest + ".lock").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                       FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
 // A second double-click while the first start unpacks ends quietly; once the
 // first runs, a second start is told as always.
 TEST_F(CarriedRuntime, ASecondStartWhileTheFirstUnpacksEndsQuietly) {
-    useFreshCache("second");
+    std::string cache = useFreshCache("second");
     std::string digest = digestNameOf(e2e::fixturePath("single"));
     ASSERT_EQ(digest.size(), 16u);
     e2e::HeldMutex firstInstance(e2e::mutexNameOf("Single"));
-    HANDLE unpacking = CreateMutexA(nullptr, TRUE, ("Kestrel-runtime-" + digest).c_str());
-    ASSERT_NE(unpacking, nullptr);
+    HANDLE unpacking = holdDigestLock(cache, digest);
+    ASSERT_NE(unpacking, INVALID_HANDLE_VALUE);
     {
         Process second(e2e::fixturePath("single"), "");
         EXPECT_EQ(second.exitCode(), 0u);
         EXPECT_TRUE(probe::topWindows(GetProcessId(second.handle())).empty());
     }
-    ReleaseMutex(unpacking);
     CloseHandle(unpacking);
     Process later(e2e::fixturePath("single"), "");
     e2e::expectAlreadyRunning(later);
+}
+
+// With a hand-over method, a second start while the first unpacks waits
+// for it and hands its arguments over instead of ending without them.
+TEST_F(CarriedRuntime, ASecondStartWhileTheFirstUnpacksHandsOverOnceItRuns) {
+    std::string cache = useFreshCache("second-hand-over");
+    std::string trace = cache + "\\trace.txt";
+    std::string program = e2e::fixturePath("single_hand_over");
+    // The first start waits on this lock as on another start's unpacking.
+    HANDLE unpacking = holdDigestLock(cache, digestNameOf(program));
+    ASSERT_NE(unpacking, INVALID_HANDLE_VALUE);
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", trace.c_str());
+    Process first(program, "");
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", nullptr);
+    // The second start meets the first one's mutex once it is taken.
+    DWORD begun = GetTickCount();
+    while (GetTickCount() - begun < 20000 && probe::topWindows(GetProcessId(first.handle())).empty()) Sleep(20);
+    Process second(program, "document.txt");
+    // Without waiting for the unpacking, the second start would end now,
+    // its arguments lost.
+    WaitForSingleObject(second.handle(), 3000);
+    CloseHandle(unpacking);
+    EXPECT_EQ(second.exitCode(firstStartTimeoutMs), 0u) << probe::describeScreen();
+    EXPECT_TRUE(probe::topWindows(GetProcessId(second.handle())).empty());
+    bool received = false;
+    for (int tries = 0; tries < 200 && !received; ++tries) {
+        received = readWhole(trace).find("=document.txt") != std::string::npos;
+        if (!received) Sleep(50);
+    }
+    EXPECT_TRUE(received) << readWhole(trace);
+}
+
+// A holder of the lock that never lets go (a start that hangs while it
+// unpacks): a later start shows the progress window while it waits, then
+// after its limit says where it is stuck instead of hanging unseen.
+TEST_F(CarriedRuntime, AStuckUnpackingIsWaitedForVisiblyAndThenReported) {
+    std::string cache = useFreshCache("stuck");
+    std::string digest = digestNameOf(e2e::fixturePath("app"));
+    HANDLE stuck = holdDigestLock(cache, digest);
+    ASSERT_NE(stuck, INVALID_HANDLE_VALUE);
+    Process start(e2e::fixturePath("app"), "");
+    HWND progress = nullptr;
+    for (int tries = 0; tries < 500 && progress == nullptr; ++tries) {
+        for (const probe::WindowInfo& window : probe::topWindows(GetProcessId(start.handle()))) {
+            if (window.className == "KestrelRuntimeProgress") progress = window.handle;
+        }
+        if (progress == nullptr) Sleep(20);
+    }
+    EXPECT_NE(progress, nullptr) << "no progress window while waiting; on the screen:\n" << probe::describeScreen();
+    Box box = start.waitForBox("Error", 90000);
+    ASSERT_NE(box.handle, nullptr);
+    std::string expected = "The Java runtime of this application could not be unpacked to " + runtimesOf(cache) +
+                           "\\" + digest + ".lock.";
+    EXPECT_EQ(box.text.compare(0, expected.size(), expected), 0) << box.text;
+    probe::pressButton(box.handle, IDOK);
+    EXPECT_EQ(start.exitCode(), static_cast<DWORD>(-1));
+    CloseHandle(stuck);
+}
+
+// Removal run again and again while first starts unpack: every start runs,
+// no entry ever shows its marker without its files, and removal leaves a
+// digest alone while its lock is held.
+TEST_F(CarriedRuntime, RemovalInALoopNeverBreaksAFirstStart) {
+    std::string cache = useFreshCache("race");
+    std::string app = e2e::fixturePath("app");
+    std::string entry = runtimesOf(cache) + "\\" + digestNameOf(app);
+    std::atomic<bool> starting{true};
+    std::thread remover([&] {
+        while (starting) {
+            Process removal(app, "--kestrel-remove-unused-runtimes");
+            removal.exitCode(firstStartTimeoutMs);
+        }
+    });
+    int failed = 0;
+    int markerWithoutFiles = 0;
+    for (int i = 0; i < 12; ++i) {
+        Process start(app, "");
+        // A start that fails shows its message and waits; one that runs ends.
+        DWORD begun = GetTickCount();
+        for (bool ended = false; !ended;) {
+            DWORD code = 1;
+            if (WaitForSingleObject(start.handle(), 20) == WAIT_OBJECT_0) {
+                GetExitCodeProcess(start.handle(), &code);
+                ended = true;
+            }
+            for (const probe::WindowInfo& window : probe::topWindows(GetProcessId(start.handle()))) {
+                if (window.className == "#32770") {
+                    ADD_FAILURE() << probe::describeScreen();
+                    ended = true;
+                }
+            }
+            if (GetTickCount() - begun > firstStartTimeoutMs) ended = true;
+            if (ended && code != 0) ++failed;
+        }
+        if (exists(entry + "\\kestrel-ready") && !exists(entry + "\\bin\\server\\jvm.dll")) ++markerWithoutFiles;
+    }
+    starting = false;
+    remover.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(markerWithoutFiles, 0);
+
+    ASSERT_EQ(runToEnd(app), 0u);
+    HANDLE lock = holdDigestLock(cache, digestNameOf(app));
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(runToEnd(app, "--kestrel-remove-unused-runtimes"), 0u);
+    EXPECT_TRUE(exists(entry + "\\kestrel-ready")) << "removed while its lock was held";
+    CloseHandle(lock);
 }
 
 } // namespace

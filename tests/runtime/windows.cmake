@@ -43,6 +43,10 @@ kestrel_runtime_fixture(fallback Fallback SETTINGS "runtime-fallback=1" SCRIPT "
 kestrel_runtime_fixture(waiting Waiting SCRIPT "sleep 60000")
 # Single-instance, its mutex named after the main class alone.
 kestrel_runtime_fixture(single Single SETTINGS "allow-multiple-instances=0" SCRIPT "out ran" FLAGS --application-id=)
+# Single-instance with a hand-over method and a window that stays.
+kestrel_runtime_fixture(single_hand_over SingleHandOver
+  SETTINGS "allow-multiple-instances=0" "second-start-method=${runtimeClassPrefix}.SingleHandOver.open"
+  SCRIPT "window Kestrel hand-over" "wait quit 60000" "method open" "end" FLAGS --application-id=)
 
 kestrel_windows_path(runtimeFixtureDirWindows ${runtimeFixtureDir})
 kestrel_windows_path(runtimeBinaryWindows ${runtimeBinary})

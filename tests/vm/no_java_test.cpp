@@ -103,6 +103,11 @@ TEST(NoJava, DialogSaysWhatIsNeededAndWhyEachRuntimeWasRefused) {
         {"nothing installed", "no_java", nullptr, "", 0,
          "This application needs Java 6 or newer, " + bits() + ".",
          "No Java runtime was found where this application looks for one."},
+        // The runtime and jre folders beside the executable are not there:
+        // nothing to list, not two runtimes whose version "cannot be read".
+        {"no runtime beside the executable", "nothing_beside", nullptr, "", 0,
+         "This application needs Java 6 or newer, " + bits() + ".",
+         "No Java runtime was found where this application looks for one."},
         {"Java 11 for an application that needs 17", "needs_17", "jdk-11", "11.0.21", ownMachineCode(), need17,
          "\\bin: Java 11.0.21, older than this application needs"},
         {"only a runtime of the other architecture", "needs_17", "jdk-21-other", "21.0.2", otherMachineCode(), need17,
@@ -123,6 +128,7 @@ TEST(NoJava, DialogSaysWhatIsNeededAndWhyEachRuntimeWasRefused) {
         ASSERT_NE(dialog.handle, nullptr) << c.name;
         Seen seen = readDialog(dialog.handle);
         EXPECT_EQ(seen.message, std::string(noJava) + "\n" + c.needs) << c.name;
+        EXPECT_EQ(dialog.text, seen.message) << "what a reader of the screen is given";
         EXPECT_EQ(seen.details, home + c.details) << c.name;
         EXPECT_TRUE(seen.okShown && !seen.yesShown && !seen.noShown) << c.name;
         probe::pressButton(dialog.handle, IDOK);
@@ -180,6 +186,36 @@ private:
     bool had_ = false;
     std::string old_;
 };
+
+// A long address wraps over several lines: the message area takes the
+// height its text needs, so the question ends visibly, above the buttons.
+TEST(NoJava, ALongDownloadAddressShowsWhole) {
+    std::string root = e2e::scratchDirectory("no-java-long");
+    std::string home = runtimeTree(root, "jdk-11", "11.0.21", ownMachineCode());
+    PathInFront path(home + "\\bin");
+    e2e::Process launcher(e2e::fixturePath("download_long"), "");
+    e2e::Box dialog = launcher.waitForBox("Error");
+    ASSERT_NE(dialog.handle, nullptr);
+    HWND area = GetDlgItem(dialog.handle, detailsMessageArea);
+    std::string text = probe::controlText(dialog.handle, detailsMessageArea);
+    ASSERT_NE(text.find("to download Java?"), std::string::npos) << text;
+    RECT client;
+    GetClientRect(area, &client);
+    RECT needed = {0, 0, client.right, 0};
+    HDC dc = GetDC(area);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    DrawTextA(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(area, dc);
+    EXPECT_GE(client.bottom, needed.bottom) << "the message is cut off";
+    RECT areaRect;
+    RECT yesRect;
+    GetWindowRect(area, &areaRect);
+    GetWindowRect(GetDlgItem(dialog.handle, IDYES), &yesRect);
+    EXPECT_LE(areaRect.bottom, yesRect.top) << "the buttons stay below the message";
+    probe::pressButton(dialog.handle, IDNO);
+    EXPECT_EQ(launcher.exitCode(), vmFailed);
+}
 
 TEST(NoJava, DownloadAddressIsOpenedOnYesAndOnlyThen) {
     std::string root = e2e::scratchDirectory("no-java-download");

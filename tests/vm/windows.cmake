@@ -32,6 +32,8 @@ set(vmLog "Z:${vmBinary}/path-out.log")
 # The fixtures (kestrel_fixture_launcher): their SETTINGS come last and so
 # may replace the stand-in's.
 kestrel_fixture_launcher(vm no_java NoJava SETTINGS "jvm-paths=" "jre-search-order=0")
+# Searches only beside itself (runtime, jre), where nothing is.
+kestrel_fixture_launcher(vm nothing_beside NothingBeside SETTINGS "jvm-paths=" "jre-search-order=8")
 # Launchers that find their runtimes through java.exe on PATH alone, which a
 # test points at runtime trees of its own; none of them qualifies.
 kestrel_fixture_launcher(vm needs_17 Needs17 SETTINGS "jvm-paths=" "jre-search-order=9" "min-java-version=0x00010011")
@@ -40,6 +42,10 @@ kestrel_fixture_launcher(vm needs_11_to_17 Needs11To17
 kestrel_fixture_launcher(vm download_offer DownloadOffer SETTINGS "jvm-paths=" "jre-search-order=9"
   "min-java-version=0x00010011" "download-url=https://java.example/get?os=windows&arch=x64#jdk")
 # An address kestrel-wrap would refuse, put in the string table by hand.
+# An address of 160 characters: the question must still show whole.
+kestrel_fixture_launcher(vm download_long DownloadLong SETTINGS "jvm-paths=" "jre-search-order=9"
+  "min-java-version=0x00010011"
+  "download-url=https://downloads.java.example/releases/temurin/jdk-17.0.10%2B7/windows/x64/installer/OpenJDK17U-jdk_x64_windows_hotspot_17.0.10_7.msi?mirror=eu")
 kestrel_fixture_launcher(vm download_refused DownloadRefused SETTINGS "jvm-paths=" "jre-search-order=9"
   "min-java-version=0x00010011" "download-url=file:///C:/windows/notepad.exe")
 kestrel_fixture_launcher(vm not_a_dll NotADll SETTINGS "jvm-paths=Z:${vmBinary}/not-a-dll/jvm.dll")

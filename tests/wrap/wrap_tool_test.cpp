@@ -563,6 +563,42 @@ TEST_F(WrapRuntime, ALinkedFileIsCarriedUnderItsOwnName) {
                                                "legal\\java.desktop\\NOTICE", "lib\\modules", "release"}));
 }
 
+// Java 9 and later run only with their modules; 1.8 has none.
+TEST_F(WrapRuntime, ARuntimeWithoutItsModulesIsRefused) {
+    makeRuntime(false, "17.0.9");
+    std::remove(path("rt/lib/modules").c_str());
+    EXPECT_FALSE(wrap(std::string(basics) + "runtime = rt\n"));
+    EXPECT_EQ(wrapErrorText(), dir + "/app.ini:4: runtime: '" + dir + "/rt': Java 17.0.9 without lib\\modules is not a "
+                                     "whole runtime");
+    std::system(("rm -rf '" + path("rt") + "'").c_str());
+    makeRuntime(false, "1.8.0_402");
+    std::remove(path("rt/lib/modules").c_str());
+    EXPECT_TRUE(wrap(std::string(basics) + "runtime = rt\n")) << wrapErrorText();
+}
+
+// A linked folder (lib moved elsewhere and linked back) is carried whole, as
+// the folder it points to; a loop of links is refused.
+TEST_F(WrapRuntime, ALinkedFolderIsCarriedWhole) {
+    makeRuntime(false, "17");
+    std::system(("mv '" + path("rt/lib") + "' '" + path("lib-elsewhere") + "' && ln -s ../lib-elsewhere '" +
+                 path("rt/lib") + "'").c_str());
+    ASSERT_TRUE(wrap(std::string(basics) + "runtime = rt\n")) << wrapErrorText();
+    std::vector<unsigned char> resource = carried();
+    RuntimeHeader header;
+    RuntimeReader reader;
+    ASSERT_TRUE(openRuntime(resource.data(), resource.size(), &header, &reader));
+    std::vector<std::string> names;
+    RuntimeFile file;
+    while (nextRuntimeFile(&reader, &file) == RuntimeStep::file) names.push_back(file.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"bin\\server\\jvm.dll", "conf\\security\\java.security",
+                                               "lib\\modules", "release"}));
+
+    std::system(("ln -s .. '" + path("lib-elsewhere/up") + "'").c_str());
+    clearWrapError();
+    EXPECT_FALSE(wrap(std::string(basics) + "runtime = rt\n"));
+    EXPECT_NE(wrapErrorText().find("lies too deep (linked folders that loop?)"), std::string::npos) << wrapErrorText();
+}
+
 TEST_F(WrapRuntime, AClientVmIsTakenToo) {
     makeRuntime(false, "1.8.0_402", "client");
     ASSERT_TRUE(wrap(std::string(basics) + "runtime = rt\n")) << wrapErrorText();
@@ -605,6 +641,15 @@ TEST_F(WrapRuntime, RefusesWhatTheLauncherCouldNotRun) {
         {"not ASCII", false, "17", "server", "lib/caf\xC3\xA9", "",
          rt + ": 'lib\\caf\xC3\xA9' can't be unpacked safely on Windows (names must be plain ASCII, at most 160 "
               "characters, without device names, ':' or trailing dots)"},
+        {"a runtime that reads legacy option texts, with unicode", false, "17.0.4", "server", "", "unicode = true\n",
+         "DIR/app.ini:5: runtime: 'DIR/rt': Java 17.0.4 reads the class path and options in the legacy code page, "
+         "which unicode = true can't use (11.0.17, 17.0.5, 19 or later can)"},
+        {"a copied cache entry", false, "17", "server", "kestrel-ready", "",
+         rt + ": 'kestrel-ready' is a name of the launcher's runtime cache (a copied cache entry? give the runtime's "
+              "own folder)"},
+        {"the cache's unpacking lock", false, "17", "server", "KESTREL-UNPACKING", "",
+         rt + ": 'KESTREL-UNPACKING' is a name of the launcher's runtime cache (a copied cache entry? give the "
+              "runtime's own folder)"},
     };
     for (const BadRuntime& c : cases) {
         std::system(("rm -rf '" + path("rt") + "'").c_str());

@@ -35,12 +35,20 @@ bool isPlainAscii(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+constexpr int maximumRuntimeDepth = 32;
+
 bool listRuntimeFiles(const std::string& folder, const std::string& where, std::vector<RuntimeEntry>* entries) {
     std::error_code error;
     fs::path root = fs::u8path(folder);
     if (!fs::is_directory(root, error)) return wrapFail(where + ": not a folder");
-    fs::recursive_directory_iterator walk(root, error);
+    // A linked folder is carried as the folder it points to, like a linked
+    // file; a loop of links ends at the depth no runtime reaches.
+    fs::recursive_directory_iterator walk(root, fs::directory_options::follow_directory_symlink, error);
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        if (walk.depth() > maximumRuntimeDepth) {
+            return wrapFail(where + ": '" + walk->path().lexically_relative(root).generic_u8string() +
+                            "' lies too deep (linked folders that loop?)");
+        }
         if (walk->is_directory(error)) continue;
         // Lexically: a link is carried under its own name, not its target's.
         std::string relative = walk->path().lexically_relative(root).generic_u8string();
@@ -50,6 +58,10 @@ bool listRuntimeFiles(const std::string& folder, const std::string& where, std::
             return wrapFail(where + ": '" + relative + "' can't be unpacked safely on Windows (names must be plain " +
                             "ASCII, at most " + std::to_string(runtimeNameCapacity) +
                             " characters, without device names, ':' or trailing dots)");
+        }
+        if (isReservedRuntimeName(relative.c_str(), relative.size())) {
+            return wrapFail(where + ": '" + relative + "' is a name of the launcher's runtime cache (a copied cache " +
+                            "entry? give the runtime's own folder)");
         }
         entries->push_back(RuntimeEntry{relative, walk->path().u8string()});
     }
@@ -117,13 +129,23 @@ bool checkRuntime(const std::vector<RuntimeEntry>& entries, const std::string& w
         return wrapFail(where + ": its release file names no JAVA_VERSION");
     }
     if (version->size() > runtimeVersionCapacity) return wrapFail(where + ": the version '" + *version + "' is too long");
-    switch (judgeVersion(version->c_str(), limits.minimum, limits.maximum, false)) {
+    // Java 9 and later keep their classes in lib\modules; 1.8 and older don't.
+    if (version->compare(0, 2, "1.") != 0 && findEntry(entries, "lib\\modules") == nullptr) {
+        return wrapFail(where + ": Java " + *version + " without lib\\modules is not a whole runtime");
+    }
+    // With unicode, a runtime that reads its options in the legacy code page
+    // is refused at start wherever a path goes beyond ASCII: the user is then
+    // left with no runtime at all.
+    switch (judgeVersion(version->c_str(), limits.minimum, limits.maximum, limits.unicode)) {
     case candidateTaken:
         return true;
     case candidateBelowMinimum:
         return wrapFail(where + ": Java " + *version + " is older than min-java-version");
     case candidateAboveMaximum:
         return wrapFail(where + ": Java " + *version + " is newer than max-java-version");
+    case candidateLegacyOptionTexts:
+        return wrapFail(where + ": Java " + *version + " reads the class path and options in the legacy code page, " +
+                        "which unicode = true can't use (11.0.17, 17.0.5, 19 or later can)");
     default:
         return wrapFail(where + ": '" + *version + "' is not a Java version");
     }

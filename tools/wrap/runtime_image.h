@@ -14,6 +14,7 @@ struct RuntimeLimits {
     unsigned machine;   // the launcher's PE machine
     unsigned minimum;   // min-java-version in its hexadecimal form
     unsigned maximum;   // max-java-version; 0: none
+    bool unicode;       // unicode = true: the runtime must read option texts as UTF-8
 };
 
 // False (reported with the folder's name and where the setting came from)

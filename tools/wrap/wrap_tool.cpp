@@ -363,7 +363,8 @@ void appendRuntime(const PeImage& image, std::string* text) {
 
 // The carried runtime is checked against the limits the executable will
 // hold, the input's where the description sets none.
-bool putRuntime(const Description& description, const PeImage& image, ResourceList& resources, uint16_t language) {
+bool putRuntime(const Description& description, const PeImage& image, ResourceList& resources, uint16_t language,
+                bool unicode) {
     const Setting* runtime = settingOf(description, "runtime");
     if (runtime == nullptr) return true;
     removeResources(resources, rcdataType, runtimeResourceId);
@@ -373,7 +374,7 @@ bool putRuntime(const Description& description, const PeImage& image, ResourceLi
     readStringTableText(resources, idOf("min-java-version"), &minimum);
     readStringTableText(resources, idOf("max-java-version"), &maximum);
     RuntimeLimits limits{image.wide ? peMachineAmd64 : peMachineI386, configHexNumber(utf16ToUtf8(minimum).c_str()),
-                         configHexNumber(utf16ToUtf8(maximum).c_str())};
+                         configHexNumber(utf16ToUtf8(maximum).c_str()), unicode};
     std::vector<unsigned char> packed;
     if (!packRuntime(resolvePath(description, *runtime), describeOrigin(runtime->origin), limits, &packed)) return false;
     putResource(resources, rcdataType, runtimeResourceId, language, std::move(packed));
@@ -440,7 +441,7 @@ bool wrapExecutable(const Description& description, WrapSummary* summary) {
 
     if (!putConfiguration(description, resources, language) || !settleServiceStop(description, resources, language) ||
         !checkSecondStart(description, resources) || !putPictures(description, resources, language) ||
-        !putRuntime(description, image, resources, language)) {
+        !putRuntime(description, image, resources, language, unicode)) {
         return false;
     }
     putResource(resources, versionType, versionId, language, buildVersionResource(versionInfoOf(description), language));
