@@ -127,6 +127,7 @@ void loadConfiguration() {
     loadText(&config.secondStartMethod, secondStartMethodId);
     loadText(&config.mainModule, mainModuleId);
     loadText(&config.modulePath, modulePathId);
+    loadText(&config.manifestOptions, manifestOptionsId);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

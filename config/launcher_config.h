@@ -98,6 +98,11 @@ enum ConfigId : int {
     // or "*" for all).
     mainModuleId = 2304,
     modulePathId = 2320,
+    // VM options kestrel-wrap took from the main JAR's manifest (Add-Opens,
+    // Add-Exports, Enable-Native-Access), given before jvmOptions; written
+    // by kestrel-wrap alone, so an INI file's JvmOptions replaces the
+    // configured options and keeps these.
+    manifestOptionsId = 2336,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -174,6 +179,7 @@ struct LauncherConfig {
     char* secondStartMethod;
     char* mainModule;
     char* modulePath;
+    char* manifestOptions;
 };
 
 extern LauncherConfig launcherConfig;

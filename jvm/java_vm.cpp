@@ -25,7 +25,6 @@
 #include "ui/captured_output.h"
 #include "ui/failure_report.h"
 #include "ui/report.h"
-#include "util/split_arguments.h"
 #include "util/text_copy.h"
 
 char* jvmLibraryPath = nullptr;
@@ -136,7 +135,7 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd, char* javaCommand) {
 
     int optionCount = 0;
     char** options = nullptr;
-    splitArguments(launcherConfig.jvmOptions, &optionCount, &options, false);
+    splitManifestAndConfiguredOptions(launcherConfig.manifestOptions, launcherConfig.jvmOptions, &optionCount, &options);
     if (javaCommand != nullptr) prependOption(javaCommand, &optionCount, &options);
     if (modular) {
         char* mainModule = mainModuleOption(launcherConfig.mainModule);

@@ -11,3 +11,10 @@
 // else *recordCount is the number of records.
 JavaVMOption* buildVmOptions(int optionCount, char** options, void* vfprintfHook, void* abortHook, void* exitHook,
                              int* recordCount);
+
+// The options of the main JAR's manifest, then the configured ones, each
+// text split as arguments into one list of *count heap strings: the
+// configured options come later, so a user's own option still has the last
+// word where the VM lets one. Null texts have no options.
+void splitManifestAndConfiguredOptions(const char* manifestOptions, const char* configuredOptions, int* count,
+                                       char*** options);

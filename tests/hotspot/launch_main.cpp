@@ -9,7 +9,9 @@
 // the application's System.exit status, 0 after main returned, -1 when main
 // could not be invoked or ended with an exception. KESTREL_LAUNCH_STATIC_LOOKUP
 // set: main(String[]) of a class through the static lookup alone, for the
-// benchmark's comparison.
+// benchmark's comparison. A first VM-OPTION --main-jar=JAR: the VM options
+// kestrel-wrap takes from that JAR's manifest (for runtimes of Java 17 and
+// later), given before the others as the launcher gives them.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "config/launcher_config.h"
@@ -28,6 +31,8 @@
 #include "jvm/vm_exit.h"
 #include "jvm/vm_options.h"
 #include "jvm/vm_output.h"
+#include "tools/wrap/main_jar.h"
+#include "tools/wrap/wrap_error.h"
 
 namespace {
 
@@ -64,6 +69,20 @@ void loadMessages() {
     for (const auto& text : texts) launcherConfig.messages[(text.first - firstMessageId) / 16] = strdup(text.second);
 }
 
+// The options as kestrel-wrap stores them: one text, separated by spaces.
+bool manifestOptionsOf(const char* jar, std::string* stored) {
+    Description description;
+    description.jars.push_back(Setting{jar, Origin{"", 0, "jar"}});
+    description.values["main-jar"] = Setting{jar, Origin{"", 0, "main-jar"}};
+    MainJarOptions options;
+    if (!mainJarOptions(description, true, &options)) {
+        fprintf(stderr, "%s\n", wrapErrorText().c_str());
+        return false;
+    }
+    for (const std::string& option : options.vmOptions) *stored += (stored->empty() ? "" : " ") + option;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,12 +105,23 @@ int main(int argc, char** argv) {
     if (first >= argc) return 2;
     MainTarget target{argv[first], modular};
     MainArguments arguments{argc - first - 1, argv + first + 1};
+    static const char mainJarFlag[] = "--main-jar=";
+    int firstOption = 2;
+    std::string manifestOptions;
+    if (firstOption < separator && strncmp(argv[firstOption], mainJarFlag, sizeof mainJarFlag - 1) == 0) {
+        if (!manifestOptionsOf(argv[firstOption] + sizeof mainJarFlag - 1, &manifestOptions)) return 2;
+        ++firstOption;
+    }
+    int split = 0;
+    char** manifest = nullptr;
+    splitManifestAndConfiguredOptions(manifestOptions.c_str(), nullptr, &split, &manifest);
     // As the launcher: the main module and the java command first, then the
-    // given options (a module path among them).
+    // manifest's options and the given ones (a module path among them).
     std::vector<char*> texts;
     if (modular) texts.push_back(mainModuleOption(target.name));
     texts.push_back(javaCommandOption(target, arguments));
-    texts.insert(texts.end(), argv + 2, argv + separator);
+    texts.insert(texts.end(), manifest, manifest + split);
+    texts.insert(texts.end(), argv + firstOption, argv + separator);
     int records = 0;
     JavaVMOption* options = buildVmOptions(static_cast<int>(texts.size()), texts.data(), reinterpret_cast<void*>(vfprintfHook),
                                            reinterpret_cast<void*>(abortHook), reinterpret_cast<void*>(exitHook),

@@ -36,11 +36,11 @@ if(EXISTS ${hotspotLibjvm} AND KESTREL_JAVAC)
   # and, where the machine carries one, a JDK 25 (absent: skipped loudly).
   add_executable(kestrel_hotspot_launch ${CMAKE_CURRENT_LIST_DIR}/launch_main.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/contract_seams.cpp)
-  target_link_libraries(kestrel_hotspot_launch PRIVATE kestrel_invoke ${CMAKE_DL_LIBS})
+  target_link_libraries(kestrel_hotspot_launch PRIVATE kestrel_invoke kestrel_wrap_core ${CMAKE_DL_LIBS})
   file(GLOB parityJdk25Homes /usr/lib/jvm/*-25-*)
   list(GET parityJdk25Homes 0 parityJdk25Home)
   set(KESTREL_PARITY_JDK25_HOME "${parityJdk25Home}" CACHE PATH "A JDK 25 for the parity tests; none: skipped")
-  foreach(group "main form" "uncaught" "module")
+  foreach(group "main form" "uncaught" "module" "manifest")
     foreach(runtime 17 25)
       if(runtime STREQUAL 17)
         set(parityJdk ${KESTREL_JDK_HOME})

@@ -17,8 +17,8 @@
 #   parity.sh JDK_HOME LAUNCH_PROGRAM WORKDIR GROUP
 #   boot-layer java: 1; the launcher: the VM's abort; the VM's reason on
 #             standard output for both
-# GROUP: "main form", "uncaught" or "module". Exits 77 (skipped) when the JDK
-# is absent.
+# GROUP: "main form", "uncaught", "module" or "manifest". Exits 77 (skipped)
+# when the JDK is absent.
 set -uo pipefail
 
 jdk=$1 launch=$2 work=$3 group=$4
@@ -59,7 +59,7 @@ uncaught exception, own handler      | UncaughtHandler     |     | handled | han
 case "$group" in
     "main form") table=$main_form_table ;;
     "uncaught") table=$uncaught_table ;;
-    "module") table= ;;
+    "module"|"manifest") table= ;;
     *) echo "unknown group $group" >&2; exit 2 ;;
 esac
 
@@ -159,6 +159,43 @@ jlinked image, main-module alone        | image        | -                      
         launchStatus=$?
         check_case "$name" "$expected" "$work/java/$caseDir" "$work/launcher/$caseDir" "$javaStatus" "$launchStatus" "$module"
     done <<<"$module_table"
+elif [ "$group" = manifest ]; then
+    # java -jar beside the launcher's options from the same JAR's manifest
+    # (read by kestrel-wrap's code); the JAR without the attributes shows
+    # that the application sees the difference.
+    mkdir -p "$work/manifest-classes"
+    "$jdk/bin/javac" -d "$work/manifest-classes" "$fixtures/manifest/ManifestApp.java" || exit 1
+    printf 'Main-Class: ManifestApp\nAdd-Opens: java.base/java.lang java.base/java.ut\n il\nAdd-Exports: java.base/jdk.internal.misc\nEnable-Native-Access: ALL-UNNAMED\n' \
+        >"$work/granting.mf"
+    printf 'Main-Class: ManifestApp\n' >"$work/plain.mf"
+    # case | manifest | expected
+    manifest_table="
+manifest opens, exports, native access  | granting | ok
+manifest without them                   | plain    | ok
+"
+    while IFS='|' read -r name manifest expected; do
+        name=$(trim "$name")
+        [ -z "$name" ] && continue
+        manifest=$(trim "$manifest") expected=$(trim "$expected")
+        jar=$work/$manifest.jar
+        "$jdk/bin/jar" --create --file "$jar" --manifest "$work/$manifest.mf" -C "$work/manifest-classes" . || exit 1
+        mkdir -p "$work/java/$manifest" "$work/launcher/$manifest"
+        "$jdk/bin/java" -jar "$jar" >"$work/java/$manifest/out" 2>"$work/java/$manifest/err"
+        javaStatus=$?
+        "$launch" "$jdk/lib/server/libjvm.so" "--main-jar=$jar" "-Djava.class.path=$jar" -- ManifestApp \
+            >"$work/launcher/$manifest/out" 2>"$work/launcher/$manifest/err"
+        launchStatus=$?
+        check_case "$name" "$expected" "$work/java/$manifest" "$work/launcher/$manifest" "$javaStatus" "$launchStatus" ManifestApp
+    done <<<"$manifest_table"
+    # Each grant must show under java -jar where the runtime has it, so that
+    # the comparison above is not one of two refusals.
+    grep -qx "java.lang opened: true" "$work/java/granting/out" || fail "java -jar did not open java.lang"
+    grep -qx "jdk.internal.misc exported: true" "$work/java/granting/out" || fail "java -jar did not export jdk.internal.misc"
+    grep -qx "java.lang opened: false" "$work/java/plain/out" || fail "java.lang is open without the manifest"
+    if [ "$feature" -ge 22 ]; then
+        grep -qx "native access: true" "$work/java/granting/out" || fail "java -jar gave no native access"
+        grep -qx "native access: false" "$work/java/plain/out" || fail "native access without the manifest"
+    fi
 else
 while IFS='|' read -r name class arguments on17 onLater; do
     name=$(trim "$name")

@@ -75,6 +75,32 @@ TEST(VmOptions, HooksComeBeforeTheConfiguredOptions) {
     free(onlyHooks);
 }
 
+TEST(VmOptions, ManifestOptionsComeBeforeTheConfiguredOnes) {
+    struct Case {
+        const char* manifest;
+        const char* configured;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"--add-opens=java.base/java.lang=ALL-UNNAMED --enable-native-access=ALL-UNNAMED", "-Xmx64m \"-Dname=a b\"",
+         {"--add-opens=java.base/java.lang=ALL-UNNAMED", "--enable-native-access=ALL-UNNAMED", "-Xmx64m", "-Dname=a b"}},
+        {"", "-Xmx64m", {"-Xmx64m"}},
+        {nullptr, "-Xmx64m", {"-Xmx64m"}},
+        {"--add-exports=java.desktop/sun.awt=ALL-UNNAMED", "", {"--add-exports=java.desktop/sun.awt=ALL-UNNAMED"}},
+        {"", "", {}},
+    };
+    for (const Case& c : cases) {
+        int count = -1;
+        char** options = nullptr;
+        splitManifestAndConfiguredOptions(c.manifest, c.configured, &count, &options);
+        ASSERT_NE(options, nullptr);
+        std::vector<std::string> given(options, options + count);
+        EXPECT_EQ(given, c.options) << c.configured;
+        for (int i = 0; i < count; ++i) free(options[i]);
+        free(options);
+    }
+}
+
 // Two blanks in a row, or a quoted empty text, split into an empty option,
 // which a VM refuses ("Unrecognized option: "): the VM never sees one.
 TEST(VmOptions, EmptyOptionsAreLeftOut) {

@@ -13,6 +13,7 @@
 #include "runtime/runtime_format.h"
 #include "runtime/runtime_inflate.h"
 #include "tests/wrap/pe_fixture.h"
+#include "tests/wrap/zip_fixture.h"
 #include "tools/wrap/byte_order.h"
 #include "tools/wrap/file_io.h"
 #include "tools/wrap/pe_image.h"
@@ -82,9 +83,11 @@ protected:
             if (!applyFlag(key, value, firstJar, &description)) return false;
             if (key == "jar") firstJar = false;
         }
-        WrapSummary summary;
+        summary = WrapSummary();
         return wrapExecutable(description, &summary);
     }
+
+    WrapSummary summary;
 
     std::vector<unsigned char> read(const std::string& name) {
         std::vector<unsigned char> bytes;
@@ -284,6 +287,65 @@ TEST_F(WrapTool, PrintConfigShowsWhatWasPutIn) {
                              "# manifest: present\n", "# architecture: "}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
     }
+}
+
+TEST_F(WrapTool, MainJarManifestOptionsAreStoredAndPrinted) {
+    const char* name = "META-INF/MANIFEST.MF";
+    std::vector<unsigned char> app = zipOf({{name,
+                                             "Manifest-Version: 1.0\r\nMain-Class: org.example.Main\r\n"
+                                             "Add-Opens: java.base/java.lang java.base/java.ut\r\n il\r\n"
+                                             "Add-Exports: java.desktop/sun.awt\r\nEnable-Native-Access: ALL-UNNAMED\r\n"
+                                             "SplashScreen-Image: splash.png\r\n\r\n",
+                                             true},
+                                            {"org/example/Main.class", "\xCA\xFE\xBA\xBE", false}});
+    writeFile("app.jar", app);
+    writeFile("lib.jar", zipOf({{name, "Add-Opens: java.base/java.io\n", false}, {"lib/L.class", "x", false}}));
+    writeFile("bad.jar", zipOf({{name, "Add-Opens java.base/java.io\n", false}}));
+    const std::string jars = "jar = a.jar\njar = lib.jar\njar = app.jar\njar = bad.jar\n";
+    auto printed = [&]() {
+        std::string text;
+        EXPECT_TRUE(printConfiguration(path("app.exe"), &text)) << wrapErrorText();
+        return text;
+    };
+
+    ASSERT_TRUE(wrap(std::string(basics) + jars + "min-java-version = 17\n")) << wrapErrorText();
+    EXPECT_NE(printed().find("# VM options from the main JAR's manifest (before jvm-options):\n"
+                             "#   --add-opens=java.base/java.lang=ALL-UNNAMED\n"
+                             "#   --add-opens=java.base/java.util=ALL-UNNAMED\n"
+                             "#   --add-exports=java.desktop/sun.awt=ALL-UNNAMED\n"
+                             "#   --enable-native-access=ALL-UNNAMED\n"),
+              std::string::npos)
+        << printed();
+    ASSERT_EQ(summary.notes.size(), 1u);
+    EXPECT_NE(summary.notes[0].find("'app.jar': META-INF/MANIFEST.MF: SplashScreen-Image:"), std::string::npos);
+    EXPECT_NE(summary.notes[0].find("splash key"), std::string::npos);
+
+    // Runtimes older than 17 may be chosen: no native access option, and a word why.
+    ASSERT_TRUE(wrap(std::string(basics) + jars)) << wrapErrorText();
+    EXPECT_EQ(printed().find("--enable-native-access"), std::string::npos);
+    EXPECT_NE(printed().find("--add-exports=java.desktop/sun.awt=ALL-UNNAMED"), std::string::npos);
+    ASSERT_EQ(summary.notes.size(), 2u);
+    EXPECT_NE(summary.notes[0].find("min-java-version"), std::string::npos);
+
+    ASSERT_TRUE(wrap(std::string(basics) + jars + "main-jar = LIB.jar\n")) << wrapErrorText();
+    EXPECT_NE(printed().find("#   --add-opens=java.base/java.io=ALL-UNNAMED\n"), std::string::npos);
+    EXPECT_EQ(printed().find("java.lang"), std::string::npos);
+
+    // Wrapped again with other JARs, the options go with the JARs they came from.
+    ASSERT_TRUE(wrap("input = app.exe\noutput = again.exe\nmain-class = org.example.Main\njar = a.jar\n"));
+    std::string text;
+    ASSERT_TRUE(printConfiguration(path("again.exe"), &text));
+    EXPECT_EQ(text.find("from the main JAR's manifest"), std::string::npos) << text;
+
+    // java -m takes nothing from a manifest.
+    ASSERT_TRUE(wrap(std::string(basics) + jars + "main-module = app/org.example.Main\nmodule-path = app.jar\n"));
+    EXPECT_EQ(printed().find("from the main JAR's manifest"), std::string::npos);
+
+    EXPECT_FALSE(wrap(std::string(basics) + jars + "main-jar = none.jar\n"));
+    EXPECT_EQ(wrapErrorText(), path("app.ini") + ":8: main-jar: 'none.jar' is none of the carried JAR files");
+    clearWrapError();
+    EXPECT_FALSE(wrap(std::string(basics) + jars + "main-jar = bad.jar\n"));
+    EXPECT_EQ(wrapErrorText(), path("app.ini") + ":7: jar: 'bad.jar': META-INF/MANIFEST.MF: line 1: not a 'Name: value' header");
 }
 
 std::string manifestOf(const PeImage& image) {

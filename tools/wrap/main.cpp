@@ -123,6 +123,7 @@ int wrapCommand(int argc, char** argv) {
     if (!chooseBareLauncher(programDirectory(), &description)) return 2;
     WrapSummary summary;
     if (!wrapExecutable(description, &summary)) return 1;
+    for (const std::string& note : summary.notes) std::fprintf(stderr, "kestrel-wrap: %s\n", note.c_str());
     if (stats) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("jars: %zu (%llu bytes in the archive)\noutput: %llu bytes\ntime: %.3f s\npeak memory: %ld KiB\n",

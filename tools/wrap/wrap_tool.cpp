@@ -7,11 +7,13 @@
 
 #include "archive/archive_format.h"
 #include "config/config_values.h"
+#include "config/launcher_config.h"
 #include "jvm/pe_machine.h"
 #include "runtime/runtime_format.h"
 #include "tools/wrap/byte_order.h"
 #include "tools/wrap/content_digest.h"
 #include "tools/wrap/file_io.h"
+#include "tools/wrap/main_jar.h"
 #include "tools/wrap/pe_image.h"
 #include "tools/wrap/resource_builders.h"
 #include "tools/wrap/runtime_image.h"
@@ -381,6 +383,41 @@ bool putRuntime(const Description& description, const PeImage& image, ResourceLi
     return true;
 }
 
+// Every runtime the launcher may choose takes --enable-native-access when
+// the lowest version it accepts is 17 (the input's where the description
+// sets none); older ones refuse to start with it.
+bool nativeAccessTaken(const ResourceList& resources) {
+    std::u16string minimum;
+    readStringTableText(resources, idOf("min-java-version"), &minimum);
+    return configHexNumber(utf16ToUtf8(minimum).c_str()) >= 0x00010011;
+}
+
+// Taken again at every wrap: the carried JARs are replaced as well.
+bool putManifestOptions(const Description& description, ResourceList& resources, uint16_t language,
+                        WrapSummary* summary) {
+    MainJarOptions options;
+    if (!mainJarOptions(description, nativeAccessTaken(resources), &options)) return false;
+    std::string joined;
+    for (const std::string& option : options.vmOptions) joined += (joined.empty() ? "" : " ") + option;
+    std::u16string wide;
+    utf8ToUtf16(joined, &wide);
+    putStringTableText(resources, manifestOptionsId, wide, language);
+    summary->notes = options.notes;
+    return true;
+}
+
+void appendManifestOptions(const PeImage& image, std::string* text) {
+    std::u16string wide;
+    if (!readStringTableText(image.resources, manifestOptionsId, &wide) || wide.empty()) return;
+    *text += "# VM options from the main JAR's manifest (before jvm-options):\n";
+    std::string options = utf16ToUtf8(wide);
+    for (size_t at = 0; at < options.size();) {
+        size_t end = std::min(options.find(' ', at), options.size());
+        *text += "#   " + options.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+}
+
 void appendPictures(const PeImage& image, std::string* text) {
     const Resource* group = findResource(image.resources, groupIconType, applicationIconId);
     if (group != nullptr && group->data.size() >= 6) {
@@ -441,7 +478,8 @@ bool wrapExecutable(const Description& description, WrapSummary* summary) {
 
     if (!putConfiguration(description, resources, language) || !settleServiceStop(description, resources, language) ||
         !checkSecondStart(description, resources) || !putPictures(description, resources, language) ||
-        !putRuntime(description, image, resources, language, unicode)) {
+        !putRuntime(description, image, resources, language, unicode) ||
+        !putManifestOptions(description, resources, language, summary)) {
         return false;
     }
     putResource(resources, versionType, versionId, language, buildVersionResource(versionInfoOf(description), language));
@@ -477,6 +515,7 @@ bool describeExecutable(std::vector<unsigned char> bytes, const std::string& pat
     *text = "# " + path + (image.wide ? " (x86_64)" : " (i686)") + "\n# architecture: " +
             (image.wide ? "x86_64, runs 64-bit Java runtimes" : "i686, runs 32-bit Java runtimes") + "\n";
     appendConfiguration(image, text);
+    appendManifestOptions(image, text);
     appendVersionInfo(image, text);
     appendArchive(image, text);
     appendRuntime(image, text);

@@ -10,6 +10,8 @@ struct WrapSummary {
     size_t archiveEntries = 0;
     uint64_t archiveBytes = 0;
     uint64_t outputBytes = 0;
+    // What kestrel-wrap tells about the main JAR's manifest, one line each.
+    std::vector<std::string> notes;
 };
 
 // Writes the configured executable that description asks for; false

@@ -34,7 +34,7 @@ import org.apache.maven.project.MavenProjectHelper;
 public class WrapMojo extends AbstractMojo {
     /** The kestrel-wrap keys passed through as they are, each from the parameter of its camel-cased name. */
     static final String[] KEYS = {
-        "main-class", "main-module", "module-path", "runtime", "runtime-fallback", "class-path", "jvm-options", "min-java-version",
+        "main-class", "main-jar", "main-module", "module-path", "runtime", "runtime-fallback", "class-path", "jvm-options", "min-java-version",
         "max-java-version", "jvm-paths", "jre-search-order", "app-arguments", "static-arguments",
         "working-directory", "use-launch-directory", "chdir-before-vm", "extract-location", "delete-extracted-files",
         "allow-multiple-instances", "unicode", "application-id", "download-url", "second-start-method",
@@ -91,6 +91,10 @@ public class WrapMojo extends AbstractMojo {
     /** {@code main-class}: the application's main class, e.g. org.example.Main (required). */
     @Parameter
     private String mainClass;
+
+    /** {@code main-jar}: the carried JAR whose manifest grants VM options (default: the one holding mainClass). */
+    @Parameter
+    private String mainJar;
 
     /** {@code main-module}: a modular application's main module as java -m takes it, app or app/org.example.Main. */
     @Parameter

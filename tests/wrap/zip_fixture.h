@@ -1,0 +1,70 @@
+#pragma once
+
+// Small ZIP files for the tests of what kestrel-wrap reads in JARs.
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A ZIP file of the given entries, each stored or deflated.
+struct ZipEntry {
+    std::string name;
+    std::string content;
+    bool deflated;
+};
+
+inline void putU16(std::string* out, uint32_t value) {
+    out->push_back(static_cast<char>(value & 0xFF));
+    out->push_back(static_cast<char>(value >> 8 & 0xFF));
+}
+
+inline void putU32(std::string* out, uint32_t value) {
+    putU16(out, value & 0xFFFF);
+    putU16(out, value >> 16);
+}
+
+inline std::string deflateRaw(const std::string& text) {
+    z_stream stream = {};
+    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+inline std::vector<unsigned char> zipOf(const std::vector<ZipEntry>& entries, const std::string& comment = "") {
+    std::string zip;
+    std::string directory;
+    for (const ZipEntry& entry : entries) {
+        std::string stored = entry.deflated ? deflateRaw(entry.content) : entry.content;
+        uint32_t offset = static_cast<uint32_t>(zip.size());
+        uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()), static_cast<uInt>(entry.content.size()));
+        putU32(&zip, 0x04034b50);
+        putU16(&zip, 20), putU16(&zip, 0), putU16(&zip, entry.deflated ? 8 : 0), putU32(&zip, 0);
+        putU32(&zip, crc), putU32(&zip, static_cast<uint32_t>(stored.size())), putU32(&zip, static_cast<uint32_t>(entry.content.size()));
+        putU16(&zip, static_cast<uint32_t>(entry.name.size())), putU16(&zip, 0);
+        zip += entry.name + stored;
+        putU32(&directory, 0x02014b50);
+        putU16(&directory, 20), putU16(&directory, 20), putU16(&directory, 0), putU16(&directory, entry.deflated ? 8 : 0);
+        putU32(&directory, 0), putU32(&directory, crc), putU32(&directory, static_cast<uint32_t>(stored.size()));
+        putU32(&directory, static_cast<uint32_t>(entry.content.size()));
+        putU16(&directory, static_cast<uint32_t>(entry.name.size())), putU16(&directory, 0), putU16(&directory, 0);
+        putU16(&directory, 0), putU16(&directory, 0), putU32(&directory, 0), putU32(&directory, offset);
+        directory += entry.name;
+    }
+    uint32_t directoryOffset = static_cast<uint32_t>(zip.size());
+    zip += directory;
+    putU32(&zip, 0x06054b50);
+    putU16(&zip, 0), putU16(&zip, 0);
+    putU16(&zip, static_cast<uint32_t>(entries.size())), putU16(&zip, static_cast<uint32_t>(entries.size()));
+    putU32(&zip, static_cast<uint32_t>(directory.size())), putU32(&zip, directoryOffset);
+    putU16(&zip, static_cast<uint32_t>(comment.size()));
+    zip += comment;
+    return std::vector<unsigned char>(zip.begin(), zip.end());
+}

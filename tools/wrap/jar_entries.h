@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Entries of a JAR (ZIP) file read from its central directory.
+
+enum class JarLookup { found, absent, damaged };
+
+// Whether the JAR holds an entry of this exact name.
+JarLookup findJarEntry(const std::vector<unsigned char>& jar, const std::string& name);
+
+// The content of an entry, stored or deflated, of at most maximumSize bytes;
+// damaged (with *error) for a damaged JAR or entry, or a larger one.
+JarLookup readJarEntry(const std::vector<unsigned char>& jar, const std::string& name, size_t maximumSize,
+                       std::string* content, std::string* error);
