@@ -552,6 +552,18 @@ protected:
         const Resource* runtime = findResource(image.resources, rcdataType, runtimeResourceId);
         return runtime == nullptr ? std::vector<unsigned char>() : runtime->data;
     }
+
+    // The names of the carried runtime's files, in stored order.
+    std::vector<std::string> carriedNames() {
+        std::vector<unsigned char> resource = carried();
+        RuntimeHeader header;
+        RuntimeReader reader;
+        std::vector<std::string> names;
+        if (!openRuntime(resource.data(), resource.size(), &header, &reader)) return names;
+        RuntimeFile file;
+        while (nextRuntimeFile(&reader, &file) == RuntimeStep::file) names.push_back(file.name);
+        return names;
+    }
 };
 
 bool collectPiece(void* context, const unsigned char* bytes, size_t size) {
@@ -614,15 +626,8 @@ TEST_F(WrapRuntime, ALinkedFileIsCarriedUnderItsOwnName) {
     std::system(("mkdir -p '" + path("rt/legal/java.desktop") + "' && ln -s ../../release '" +
                  path("rt/legal/java.desktop/NOTICE") + "'").c_str());
     ASSERT_TRUE(wrap(std::string(basics) + "runtime = rt\n")) << wrapErrorText();
-    std::vector<unsigned char> resource = carried();
-    RuntimeHeader header;
-    RuntimeReader reader;
-    ASSERT_TRUE(openRuntime(resource.data(), resource.size(), &header, &reader));
-    std::vector<std::string> names;
-    RuntimeFile file;
-    while (nextRuntimeFile(&reader, &file) == RuntimeStep::file) names.push_back(file.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"bin\\server\\jvm.dll", "conf\\security\\java.security",
-                                               "legal\\java.desktop\\NOTICE", "lib\\modules", "release"}));
+    EXPECT_EQ(carriedNames(), (std::vector<std::string>{"bin\\server\\jvm.dll", "conf\\security\\java.security",
+                                                        "legal\\java.desktop\\NOTICE", "lib\\modules", "release"}));
 }
 
 // Java 9 and later run only with their modules; 1.8 has none.
@@ -645,15 +650,8 @@ TEST_F(WrapRuntime, ALinkedFolderIsCarriedWhole) {
     std::system(("mv '" + path("rt/lib") + "' '" + path("lib-elsewhere") + "' && ln -s ../lib-elsewhere '" +
                  path("rt/lib") + "'").c_str());
     ASSERT_TRUE(wrap(std::string(basics) + "runtime = rt\n")) << wrapErrorText();
-    std::vector<unsigned char> resource = carried();
-    RuntimeHeader header;
-    RuntimeReader reader;
-    ASSERT_TRUE(openRuntime(resource.data(), resource.size(), &header, &reader));
-    std::vector<std::string> names;
-    RuntimeFile file;
-    while (nextRuntimeFile(&reader, &file) == RuntimeStep::file) names.push_back(file.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"bin\\server\\jvm.dll", "conf\\security\\java.security",
-                                               "lib\\modules", "release"}));
+    EXPECT_EQ(carriedNames(), (std::vector<std::string>{"bin\\server\\jvm.dll", "conf\\security\\java.security",
+                                                        "lib\\modules", "release"}));
 
     std::system(("ln -s .. '" + path("lib-elsewhere/up") + "'").c_str());
     clearWrapError();
