@@ -28,11 +28,13 @@ if withoutRootRights ls "$tree/lib/locked" >/dev/null 2>&1; then
 fi
 
 diagnostics=$tree/diagnose.txt
-output=$(KESTREL_DIAGNOSE=$(windowsPath "$diagnostics") withoutRootRights timeout 60 "$rig" run "$rigDir" "$fixture")
+# The application prints its class path on System.out, which goes to a file.
+out=$tree/out.txt
+output=$(KESTREL_DIAGNOSE=$(windowsPath "$diagnostics") KESTREL_UNREADABLE_OUT=$(windowsPath "$out") \
+         withoutRootRights timeout 60 "$rig" run "$rigDir" "$fixture" 2>&1)
 status=$?
-output=$(tr -d '\r' <<<"$output")
 [ "$status" -eq 0 ] && pass "the application ran" || fail "the launcher ended with $status; its output: $output"
-classPath=$(sed -n 's/^java\.class\.path=//p' <<<"$output")
+classPath=$(tr -d '\r' <"$out" 2>/dev/null | sed -n 's/^java\.class\.path=//p')
 if [[ "$classPath" == *'open\a.jar'* && "$classPath" == *'later\c.jar'* && "$classPath" != *'b.jar'* ]]; then
   pass "the class path holds the readable folders' archives"
 else

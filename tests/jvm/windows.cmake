@@ -44,7 +44,7 @@ set(unreadableClass org.kestrel.jvm.${CMAKE_SYSTEM_PROCESSOR}.Unreadable)
 string(REPLACE "/" "\\\\" unreadableClasses "Z:${CMAKE_BINARY_DIR}/tests/standin-classes/${unreadableClass}")
 string(REPLACE "/" "\\\\" unreadableLib "Z:${unreadableTree}/lib")
 kestrel_fixture_launcher(jvm unreadable Unreadable SCRIPT "property java.class.path"
-  SETTINGS "class-path=${unreadableClasses};${unreadableLib}")
+  SETTINGS "class-path=${unreadableClasses};${unreadableLib}" "stdout-mode=1" "stdout-file=%KESTREL_UNREADABLE_OUT%")
 if(KESTREL_WINE_RUNS)
   add_test(NAME class_path.UnreadableFolderIsSkipped
            COMMAND bash ${discoveryTestDir}/unreadable_folder_test.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}
