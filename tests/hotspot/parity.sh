@@ -27,7 +27,7 @@ if [ ! -x "$jdk/bin/java" ] || [ ! -e "$jdk/lib/server/libjvm.so" ]; then
     echo "SKIPPED: no JDK at $jdk, the parity of this runtime is not tested" >&2
     exit 77
 fi
-feature=$("$jdk/bin/java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java.specification.version = //p')
+feature=$("$jdk/bin/java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java.version = \([0-9]*\).*/\1/p')
 
 rm -rf "$work" && mkdir -p "$work/classes"
 sources=("$fixtures"/*.java "$fixtures"/pkg/app/*.java)
