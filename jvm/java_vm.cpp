@@ -72,14 +72,16 @@ bool loadJvmLibrary() {
     return true;
 }
 
-// The option array grown by one at its front; left as it was without memory.
-void prependOption(char* option, int* count, char*** options) {
-    char** grown = static_cast<char**>(malloc(static_cast<size_t>(*count + 1) * sizeof(char*)));
+// The option array with the launcher's own options at its front; left as it
+// was without memory.
+void prependOptions(char* const* front, int frontCount, int* count, char*** options) {
+    if (frontCount == 0) return;
+    char** grown = static_cast<char**>(malloc(static_cast<size_t>(*count + frontCount) * sizeof(char*)));
     if (grown == nullptr) return;
-    grown[0] = option;
-    if (*count > 0) memcpy(grown + 1, *options, static_cast<size_t>(*count) * sizeof(char*));
+    memcpy(grown, front, static_cast<size_t>(frontCount) * sizeof(char*));
+    if (*count > 0) memcpy(grown + frontCount, *options, static_cast<size_t>(*count) * sizeof(char*));
     *options = grown;
-    ++*count;
+    *count += frontCount;
 }
 
 // The carried JARs of the module path leave the class path for an option of
@@ -136,12 +138,13 @@ bool createJavaVm(ProcessEndStep prepareProcessEnd, char* javaCommand) {
     int optionCount = 0;
     char** options = nullptr;
     splitManifestAndConfiguredOptions(launcherConfig.manifestOptions, launcherConfig.jvmOptions, &optionCount, &options);
-    if (javaCommand != nullptr) prependOption(javaCommand, &optionCount, &options);
-    if (modular) {
-        char* mainModule = mainModuleOption(launcherConfig.mainModule);
-        if (mainModule != nullptr) prependOption(mainModule, &optionCount, &options);
-        if (modulePath != nullptr) prependOption(modulePath, &optionCount, &options);
-    }
+    char* front[3];
+    int frontCount = 0;
+    if (modulePath != nullptr) front[frontCount++] = modulePath;
+    char* mainModule = modular ? mainModuleOption(launcherConfig.mainModule) : nullptr;
+    if (mainModule != nullptr) front[frontCount++] = mainModule;
+    if (javaCommand != nullptr) front[frontCount++] = javaCommand;
+    prependOptions(front, frontCount, &optionCount, &options);
     addClassDataSharingOptions(&optionCount, &options);
     int recordCount = 0;
     JavaVMOption* vmOptions = buildVmOptions(optionCount, options, reinterpret_cast<void*>(vmVfprintfHook),
