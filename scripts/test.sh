@@ -40,6 +40,12 @@ describe_run() {
     echo "$label: ${way}${total:-?} tests, ${failed:-?} failed, $skippedCount skipped, in $seconds s${skippedNames:+ (skipped themselves: ${skippedNames% })}"
 }
 
+# jobsFor TREE: how many tests run at once. The native tests keep both cores
+# busy; a Windows test mostly waits for Wine's server and its programs' windows.
+jobsFor() {
+    if [ "$1" = native ]; then echo 2; else echo 3; fi
+}
+
 # run_tree TREE LABEL: every test of one tree. A failed test runs once more:
 # a Wine program very rarely dies at start-up before it has run any code; a
 # real fault fails both times, and a test that needed the second try is named.
@@ -48,7 +54,7 @@ run_tree() {
     echo "== tests: $label"
     rm -f "$failedList"
     local first=0 started=$SECONDS
-    (cd "build/$tree" && ctest --output-on-failure --timeout 300 -j2) 2>&1 | tee "$log" || first=$?
+    (cd "build/$tree" && ctest --output-on-failure --timeout 300 -j"$(jobsFor "$tree")") 2>&1 | tee "$log" || first=$?
     runs+=("$(describe_run "$tree" "$label" "$log" $((SECONDS - started)))")
 
     local skipped

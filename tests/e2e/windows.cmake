@@ -177,8 +177,15 @@ target_compile_definitions(kestrel_e2e_tests PRIVATE
   KESTREL_E2E_RIG_DIR="${KESTREL_RIG_DIR}")
 add_dependencies(kestrel_e2e_tests ${e2eFixtures} kestrel_e2e_reporter kestrel)
 set_target_properties(kestrel_e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${e2eBinary})
+# The one case that checks the foreground window runs alone: a window that
+# another test shows at that moment would take the front.
+set(foregroundCase HandOver.TheRunningInstanceComesToTheFrontRestored)
 kestrel_wine_tests(kestrel_e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                   WORKING_DIRECTORY ${e2eBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+                   TEST_FILTER -${foregroundCase} TEST_LIST e2eCases
+                   WORKING_DIRECTORY ${e2eBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_e2e_tests)
+kestrel_wine_tests(kestrel_e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                   TEST_FILTER ${foregroundCase} TEST_LIST e2eForegroundCase
+                   WORKING_DIRECTORY ${e2eBinary} PROPERTIES TIMEOUT 120 RUN_SERIAL ON)
 
 # Steps that need a Linux tool.
 add_test(NAME e2e.ImportsOnlySystemDlls
@@ -187,9 +194,8 @@ if(KESTREL_WINE_RUNS)
   add_test(NAME e2e.DetailsDialogScreenshot
            COMMAND bash ${e2eDir}/dialog_screenshot.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}
                    $<TARGET_FILE:kestrel_e2e_reporter> ${e2eBinary}/screenshot)
-  # Windows of tests that run side by side would cover each other on the one
-  # screen: the tests that show windows take turns.
-  set_tests_properties(e2e.DetailsDialogScreenshot PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+  # A screenshot needs the screen to itself.
+  set_tests_properties(e2e.DetailsDialogScreenshot PROPERTIES TIMEOUT 120 RUN_SERIAL ON)
 else()
   kestrel_wine_not_run(e2e.DetailsDialogScreenshot)
 endif()

@@ -101,7 +101,7 @@ get_property(runFixtures GLOBAL PROPERTY KESTREL_FIXTURES_run)
 add_dependencies(kestrel_run_tests ${runFixtures} run_archive)
 set_target_properties(kestrel_run_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runBinary})
 kestrel_wine_tests(kestrel_run_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                   WORKING_DIRECTORY ${runBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+                   WORKING_DIRECTORY ${runBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_run_tests)
 
 # bench/run_capture_bench.sh: launchers whose main prints MEGABYTES (its
 # argument: 1, 10 or 100) in 100-byte lines, to the standard output it was

@@ -13,7 +13,17 @@
 
 namespace {
 
-HWND progressWindow() { return FindWindowW(L"KestrelRuntimeProgress", nullptr); }
+// This process's own: a launcher that another test starts may show one too.
+HWND progressWindow() {
+    constexpr const wchar_t* progressClass = L"KestrelRuntimeProgress";
+    HWND window = FindWindowExW(nullptr, nullptr, progressClass, nullptr);
+    for (; window != nullptr; window = FindWindowExW(nullptr, window, progressClass, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == GetCurrentProcessId()) return window;
+    }
+    return nullptr;
+}
 
 // The share of the bar's row painted in the highlight colour.
 double barShare(HWND window) {

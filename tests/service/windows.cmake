@@ -104,7 +104,7 @@ set_target_properties(kestrel_service_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY 
 # One service manager for all: the cases run one at a time.
 kestrel_wine_tests(kestrel_service_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    WORKING_DIRECTORY ${serviceBinary}
-                   PROPERTIES TIMEOUT 150 RESOURCE_LOCK "kestrel_screen;kestrel_service_manager")
+                   PROPERTIES TIMEOUT 150 RESOURCE_LOCK kestrel_service_manager)
 
 # A service of the runtime alone whose event source cannot be registered.
 add_executable(kestrel_no_event_source_service ${serviceDir}/no_event_source_service.cpp)

@@ -61,8 +61,9 @@ target_compile_definitions(kestrel_splash_tests PRIVATE
 get_property(splashFixtures GLOBAL PROPERTY KESTREL_SPLASH_FIXTURES)
 add_dependencies(kestrel_splash_tests ${splashFixtures} kestrel_standin_jvm kestrel)
 set_target_properties(kestrel_splash_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${splashBinary})
+# The cases check which window is in front: they run alone.
 kestrel_wine_tests(kestrel_splash_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                   WORKING_DIRECTORY ${splashBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+                   WORKING_DIRECTORY ${splashBinary} PROPERTIES TIMEOUT 120 RUN_SERIAL ON)
 
 # Figures for bench/splash_bench.sh; not part of the default build: the same
 # launcher, whose main writes a file and exits, with and without the splash.

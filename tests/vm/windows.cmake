@@ -184,7 +184,7 @@ get_property(vmFixtures GLOBAL PROPERTY KESTREL_FIXTURES_vm)
 add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_standin_sample_jar kestrel_vm_create_only kestrel_vm_ucrt_log kestrel_standin_jvm kestrel_vm_dependent_runtime kestrel_vm_cds_runtimes)
 set_target_properties(kestrel_vm_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
 kestrel_wine_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                   WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_screen)
+                   WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_vm_tests)
 
 # Figures for bench/vm_start_bench.sh; not part of the default build: a
 # launcher with five JARs extracted beside it whose main exits at once, and
