@@ -17,6 +17,9 @@
 #   parity.sh JDK_HOME LAUNCH_PROGRAM WORKDIR GROUP
 #   boot-layer java: 1; the launcher: the VM's abort; the VM's reason on
 #             standard output for both
+#   agent-threw  java: 1, the runtime's trace of the agent's exception and
+#             "error loading java agent in JAR"; the launcher: -1, the same
+#             trace and the report of message 1792 for agentmain
 # GROUP: "main form", "uncaught", "module" or "manifest". Exits 77 (skipped)
 # when the JDK is absent.
 set -uo pipefail
@@ -93,6 +96,12 @@ check_case() {
             grep -qxF -- "$javaFirst" "$launchDir/err" || fail "$name: the runtime's explanation is not in the launcher's output"
             grep -qxF "vm failure: Error locating class: $class" "$launchDir/err" ||
                 fail "$name: no report of the refused class" ;;
+        agent-threw)
+            grep -qx "error loading java agent in .*" "$javaDir/err" || fail "$name: java did not fail to load the agent"
+            trace=$(grep -m1 '^Caused by: ' "$javaDir/err")
+            [ -n "$trace" ] && grep -qxF -- "$trace" "$launchDir/err" ||
+                fail "$name: the agent's exception \"$trace\" is not in the launcher's output"
+            grep -qxF "vm failure: Error invoking method: agentmain" "$launchDir/err" || fail "$name: no report of the agent" ;;
         threw|handled)
             grep -qF "vm failure: Error invoking method: main" "$launchDir/err" || fail "$name: no report of the exception"
             trace=$(grep -m1 '^java\.\|Exception in thread' "$javaDir/err" | sed 's/^Exception in thread "main" //')
@@ -164,14 +173,18 @@ elif [ "$group" = manifest ]; then
     # (read by kestrel-wrap's code); the JAR without the attributes shows
     # that the application sees the difference.
     mkdir -p "$work/manifest-classes"
-    "$jdk/bin/javac" -d "$work/manifest-classes" "$fixtures/manifest/ManifestApp.java" || exit 1
+    "$jdk/bin/javac" -d "$work/manifest-classes" "$fixtures"/manifest/*.java || exit 1
     printf 'Main-Class: ManifestApp\nAdd-Opens: java.base/java.lang java.base/java.ut\n il\nAdd-Exports: java.base/jdk.internal.misc\nEnable-Native-Access: ALL-UNNAMED\n' \
         >"$work/granting.mf"
     printf 'Main-Class: ManifestApp\n' >"$work/plain.mf"
+    printf 'Main-Class: ManifestApp\nLauncher-Agent-Class: ManifestAgent\nCan-Redefine-Classes: true\n' >"$work/agent.mf"
+    printf 'Main-Class: ManifestApp\nLauncher-Agent-Class: ThrowingAgent\n' >"$work/throwing-agent.mf"
     # case | manifest | expected
     manifest_table="
-manifest opens, exports, native access  | granting | ok
-manifest without them                   | plain    | ok
+manifest opens, exports, native access  | granting       | ok
+manifest without them                   | plain          | ok
+Launcher-Agent-Class before main        | agent          | ok
+Launcher-Agent-Class that throws        | throwing-agent | agent-threw
 "
     while IFS='|' read -r name manifest expected; do
         name=$(trim "$name")
@@ -192,6 +205,8 @@ manifest without them                   | plain    | ok
     grep -qx "java.lang opened: true" "$work/java/granting/out" || fail "java -jar did not open java.lang"
     grep -qx "jdk.internal.misc exported: true" "$work/java/granting/out" || fail "java -jar did not export jdk.internal.misc"
     grep -qx "java.lang opened: false" "$work/java/plain/out" || fail "java.lang is open without the manifest"
+    [ "$(head -1 "$work/java/agent/out")" = 'agentmain(""), can redefine classes: true' ] ||
+        fail "java -jar did not run the agent before main"
     if [ "$feature" -ge 22 ]; then
         grep -qx "native access: true" "$work/java/granting/out" || fail "java -jar gave no native access"
         grep -qx "native access: false" "$work/java/plain/out" || fail "native access without the manifest"
