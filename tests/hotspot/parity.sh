@@ -20,14 +20,20 @@
 #   agent-threw  java: 1, the runtime's trace of the agent's exception and
 #             "error loading java agent in JAR"; the launcher: -1, the same
 #             trace and the report of message 1792 for agentmain
-# GROUP: "main form", "uncaught", "module" or "manifest". Exits 77 (skipped)
-# when the JDK is absent.
+# GROUP: "main form", "uncaught", "module", "manifest" or "JavaFX". Exits 77
+# (skipped) when the JDK is absent; for JavaFX also without Debian's openjfx
+# (/usr/share/openjfx/lib) or Xvfb, which the group starts for its display.
 set -uo pipefail
 
 jdk=$1 launch=$2 work=$3 group=$4
 fixtures=$(cd "$(dirname "$0")/parity" && pwd)
 if [ ! -x "$jdk/bin/java" ] || [ ! -e "$jdk/lib/server/libjvm.so" ]; then
     echo "SKIPPED: no JDK at $jdk, the parity of this runtime is not tested" >&2
+    exit 77
+fi
+javafx=/usr/share/openjfx/lib
+if [ "$group" = JavaFX ] && { [ ! -e "$javafx/javafx.graphics.jar" ] || ! command -v Xvfb >/dev/null; }; then
+    echo "SKIPPED: no JavaFX at $javafx (Debian's openjfx) or no Xvfb, the JavaFX parity is not tested" >&2
     exit 77
 fi
 feature=$("$jdk/bin/java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java.version = \([0-9]*\).*/\1/p')
@@ -62,7 +68,7 @@ uncaught exception, own handler      | UncaughtHandler     |     | handled | han
 case "$group" in
     "main form") table=$main_form_table ;;
     "uncaught") table=$uncaught_table ;;
-    "module"|"manifest") table= ;;
+    "module"|"manifest"|"JavaFX") table= ;;
     *) echo "unknown group $group" >&2; exit 2 ;;
 esac
 
@@ -211,6 +217,33 @@ Launcher-Agent-Class that throws        | throwing-agent | agent-threw
         grep -qx "native access: true" "$work/java/granting/out" || fail "java -jar gave no native access"
         grep -qx "native access: false" "$work/java/plain/out" || fail "native access without the manifest"
     fi
+elif [ "$group" = JavaFX ]; then
+    # An Application subclass without main, on the class path with JavaFX's
+    # modules from the module path, on a display of its own.
+    "$jdk/bin/javac" --module-path "$javafx" --add-modules javafx.graphics -d "$work/javafx-classes" \
+        "$fixtures/javafx/HelloFx.java" || exit 1
+    exec {displayFd}>"$work/display"
+    Xvfb -displayfd "$displayFd" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfbPid=$!
+    exec {displayFd}>&-
+    trap 'kill "$xvfbPid" 2>/dev/null' EXIT
+    for _ in $(seq 200); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfbPid" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
+    export DISPLAY=:$(head -1 "$work/display")
+    mkdir -p "$work/java/fx" "$work/launcher/fx"
+    timeout 120 "$jdk/bin/java" --module-path "$javafx" --add-modules javafx.graphics -cp "$work/javafx-classes" \
+        HelloFx a b >"$work/java/fx/out" 2>"$work/java/fx/err"
+    javaStatus=$?
+    timeout 120 "$launch" "$jdk/lib/server/libjvm.so" "--module-path=$javafx" --add-modules=javafx.graphics \
+        "-Djava.class.path=$work/javafx-classes" -- HelloFx a b >"$work/launcher/fx/out" 2>"$work/launcher/fx/err"
+    launchStatus=$?
+    check_case "JavaFX Application without main" ok "$work/java/fx" "$work/launcher/fx" "$javaStatus" "$launchStatus" HelloFx
+    grep -qx "start on JavaFX Application Thread: \[a, b\]" "$work/java/fx/out" ||
+        fail "java did not start the JavaFX application: $(cat "$work/java/fx/err")"
 else
 while IFS='|' read -r name class arguments on17 onLater; do
     name=$(trim "$name")
