@@ -68,7 +68,9 @@ jstring mainJarEntry(JNIEnv* env, const char* jarName, bool* failed) {
     jstring entry = nullptr;
     if (separator != nullptr && jniStepOk(env, name, objectCreateMessage, "java/lang/String", reportVmFailure)) {
         jchar separatorUnit = ';';
-        if (env->GetStringLength(separator) > 0) env->GetStringRegion(separator, 0, 1, &separatorUnit);
+        const jchar* units = env->GetStringChars(separator, nullptr);
+        if (units != nullptr && env->GetStringLength(separator) > 0) separatorUnit = units[0];
+        if (units != nullptr) env->ReleaseStringChars(separator, units);
         entry = entryNamed(env, classPath, separatorUnit, name);
         *failed = !jniCallOk(env, objectCreateMessage, "java/lang/String", reportVmFailure);
     }
