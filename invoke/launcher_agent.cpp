@@ -37,14 +37,14 @@ jstring entryNamed(JNIEnv* env, jstring classPath, jchar separator, jstring name
     const jchar* path = env->GetStringChars(classPath, nullptr);
     const jchar* wanted = env->GetStringChars(name, nullptr);
     jstring found = nullptr;
-    for (jsize start = 0; path != nullptr && wanted != nullptr && found == nullptr && start <= pathLength;) {
+    bool matched = false;
+    for (jsize start = 0; path != nullptr && wanted != nullptr && !matched && start <= pathLength;) {
         jsize end = start;
         while (end < pathLength && path[end] != separator) ++end;
         jsize fileStart = end;
         while (fileStart > start && path[fileStart - 1] != '/' && path[fileStart - 1] != '\\') --fileStart;
-        if (sameNameIgnoringCase(path + fileStart, end - fileStart, wanted, nameLength)) {
-            found = env->NewString(path + start, end - start);
-        }
+        matched = sameNameIgnoringCase(path + fileStart, end - fileStart, wanted, nameLength);
+        if (matched) found = env->NewString(path + start, end - start);
         start = end + 1;
     }
     if (path != nullptr) env->ReleaseStringChars(classPath, path);
