@@ -128,6 +128,7 @@ void loadConfiguration() {
     loadText(&config.mainModule, mainModuleId);
     loadText(&config.modulePath, modulePathId);
     loadText(&config.manifestOptions, manifestOptionsId);
+    loadText(&config.launcherAgentJar, launcherAgentJarId);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

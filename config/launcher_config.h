@@ -103,6 +103,10 @@ enum ConfigId : int {
     // by kestrel-wrap alone, so an INI file's JvmOptions replaces the
     // configured options and keeps these.
     manifestOptionsId = 2336,
+    // The carried JAR (its file name) whose manifest names a
+    // Launcher-Agent-Class: the runtime starts that agent from it before
+    // main, as under java -jar; empty: none. Written by kestrel-wrap alone.
+    launcherAgentJarId = 2352,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -180,6 +184,7 @@ struct LauncherConfig {
     char* mainModule;
     char* modulePath;
     char* manifestOptions;
+    char* launcherAgentJar;
 };
 
 extern LauncherConfig launcherConfig;

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-apps imagemagick
   libgtest-dev googletest
   openjdk-17-jdk-headless
+  openjfx
   clang
   zlib1g-dev libz-mingw-w64-dev
   openssl osslsigncode

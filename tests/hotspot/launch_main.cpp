@@ -11,7 +11,8 @@
 // set: main(String[]) of a class through the static lookup alone, for the
 // benchmark's comparison. A first VM-OPTION --main-jar=JAR: the VM options
 // kestrel-wrap takes from that JAR's manifest (for runtimes of Java 17 and
-// later), given before the others as the launcher gives them.
+// later), given before the others as the launcher gives them, and its
+// Launcher-Agent-Class started before main.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "config/launcher_config.h"
+#include "invoke/launcher_agent.h"
 #include "invoke/main_arguments.h"
 #include "invoke/main_call.h"
 #include "jvm/module_options.h"
@@ -69,8 +71,9 @@ void loadMessages() {
     for (const auto& text : texts) launcherConfig.messages[(text.first - firstMessageId) / 16] = strdup(text.second);
 }
 
-// The options as kestrel-wrap stores them: one text, separated by spaces.
-bool manifestOptionsOf(const char* jar, std::string* stored) {
+// The options as kestrel-wrap stores them: one text, separated by spaces;
+// and the JAR's name where its manifest names an agent.
+bool manifestOptionsOf(const char* jar, std::string* stored, std::string* agentJar) {
     Description description;
     description.jars.push_back(Setting{jar, Origin{"", 0, "jar"}});
     description.values["main-jar"] = Setting{jar, Origin{"", 0, "main-jar"}};
@@ -80,6 +83,7 @@ bool manifestOptionsOf(const char* jar, std::string* stored) {
         return false;
     }
     for (const std::string& option : options.vmOptions) *stored += (stored->empty() ? "" : " ") + option;
+    if (!options.launcherAgentClass.empty()) *agentJar = options.jarName;
     return true;
 }
 
@@ -108,8 +112,9 @@ int main(int argc, char** argv) {
     static const char mainJarFlag[] = "--main-jar=";
     int firstOption = 2;
     std::string manifestOptions;
+    std::string agentJar;
     if (firstOption < separator && strncmp(argv[firstOption], mainJarFlag, sizeof mainJarFlag - 1) == 0) {
-        if (!manifestOptionsOf(argv[firstOption] + sizeof mainJarFlag - 1, &manifestOptions)) return 2;
+        if (!manifestOptionsOf(argv[firstOption] + sizeof mainJarFlag - 1, &manifestOptions, &agentJar)) return 2;
         ++firstOption;
     }
     int split = 0;
@@ -143,7 +148,7 @@ int main(int argc, char** argv) {
         if (method == nullptr) return 255;
         env->CallStaticVoidMethod(mainClass, method, newStringArray(env, arguments));
         if (env->ExceptionCheck()) return 255;
-    } else if (!runMainOf(env, target, arguments)) {
+    } else if (!startLauncherAgent(env, agentJar.c_str()) || !runMainOf(env, target, arguments)) {
         return 255;
     }
     vm->DetachCurrentThread();

@@ -55,6 +55,13 @@ if(EXISTS ${hotspotLibjvm} AND KESTREL_JAVAC)
                            ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/asan_suppressions.txt")
     endforeach()
   endforeach()
+  # Debian's JavaFX (11) on its OpenJDK 17 alone: under JDK 25 java itself
+  # finds no graphics pipeline for it.
+  add_test(NAME "hotspot.parity JavaFX 17"
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/parity.sh ${KESTREL_JDK_HOME} $<TARGET_FILE:kestrel_hotspot_launch>
+                   ${hotspotDir}/work/parity-JavaFX-17 JavaFX)
+  set_tests_properties("hotspot.parity JavaFX 17" PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+                       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/asan_suppressions.txt")
 
   # Class data sharing on every runtime of this machine that the launcher
   # would share classes for: Debian's 17 and, where the machine carries one,

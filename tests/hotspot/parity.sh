@@ -17,14 +17,23 @@
 #   parity.sh JDK_HOME LAUNCH_PROGRAM WORKDIR GROUP
 #   boot-layer java: 1; the launcher: the VM's abort; the VM's reason on
 #             standard output for both
-# GROUP: "main form", "uncaught", "module" or "manifest". Exits 77 (skipped)
-# when the JDK is absent.
+#   agent-threw  java: 1, the runtime's trace of the agent's exception and
+#             "error loading java agent in JAR"; the launcher: -1, the same
+#             trace and the report of message 1792 for agentmain
+# GROUP: "main form", "uncaught", "module", "manifest" or "JavaFX". Exits 77
+# (skipped) when the JDK is absent; for JavaFX also without Debian's openjfx
+# (/usr/share/openjfx/lib) or Xvfb, which the group starts for its display.
 set -uo pipefail
 
 jdk=$1 launch=$2 work=$3 group=$4
 fixtures=$(cd "$(dirname "$0")/parity" && pwd)
 if [ ! -x "$jdk/bin/java" ] || [ ! -e "$jdk/lib/server/libjvm.so" ]; then
     echo "SKIPPED: no JDK at $jdk, the parity of this runtime is not tested" >&2
+    exit 77
+fi
+javafx=/usr/share/openjfx/lib
+if [ "$group" = JavaFX ] && { [ ! -e "$javafx/javafx.graphics.jar" ] || ! command -v Xvfb >/dev/null; }; then
+    echo "SKIPPED: no JavaFX at $javafx (Debian's openjfx) or no Xvfb, the JavaFX parity is not tested" >&2
     exit 77
 fi
 feature=$("$jdk/bin/java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java.version = \([0-9]*\).*/\1/p')
@@ -59,7 +68,7 @@ uncaught exception, own handler      | UncaughtHandler     |     | handled | han
 case "$group" in
     "main form") table=$main_form_table ;;
     "uncaught") table=$uncaught_table ;;
-    "module"|"manifest") table= ;;
+    "module"|"manifest"|"JavaFX") table= ;;
     *) echo "unknown group $group" >&2; exit 2 ;;
 esac
 
@@ -93,6 +102,12 @@ check_case() {
             grep -qxF -- "$javaFirst" "$launchDir/err" || fail "$name: the runtime's explanation is not in the launcher's output"
             grep -qxF "vm failure: Error locating class: $class" "$launchDir/err" ||
                 fail "$name: no report of the refused class" ;;
+        agent-threw)
+            grep -qx "error loading java agent in .*" "$javaDir/err" || fail "$name: java did not fail to load the agent"
+            trace=$(grep -m1 '^Caused by: ' "$javaDir/err")
+            [ -n "$trace" ] && grep -qxF -- "$trace" "$launchDir/err" ||
+                fail "$name: the agent's exception \"$trace\" is not in the launcher's output"
+            grep -qxF "vm failure: Error invoking method: agentmain" "$launchDir/err" || fail "$name: no report of the agent" ;;
         threw|handled)
             grep -qF "vm failure: Error invoking method: main" "$launchDir/err" || fail "$name: no report of the exception"
             trace=$(grep -m1 '^java\.\|Exception in thread' "$javaDir/err" | sed 's/^Exception in thread "main" //')
@@ -164,14 +179,18 @@ elif [ "$group" = manifest ]; then
     # (read by kestrel-wrap's code); the JAR without the attributes shows
     # that the application sees the difference.
     mkdir -p "$work/manifest-classes"
-    "$jdk/bin/javac" -d "$work/manifest-classes" "$fixtures/manifest/ManifestApp.java" || exit 1
+    "$jdk/bin/javac" -d "$work/manifest-classes" "$fixtures"/manifest/*.java || exit 1
     printf 'Main-Class: ManifestApp\nAdd-Opens: java.base/java.lang java.base/java.ut\n il\nAdd-Exports: java.base/jdk.internal.misc\nEnable-Native-Access: ALL-UNNAMED\n' \
         >"$work/granting.mf"
     printf 'Main-Class: ManifestApp\n' >"$work/plain.mf"
+    printf 'Main-Class: ManifestApp\nLauncher-Agent-Class: ManifestAgent\nCan-Redefine-Classes: true\n' >"$work/agent.mf"
+    printf 'Main-Class: ManifestApp\nLauncher-Agent-Class: ThrowingAgent\n' >"$work/throwing-agent.mf"
     # case | manifest | expected
     manifest_table="
-manifest opens, exports, native access  | granting | ok
-manifest without them                   | plain    | ok
+manifest opens, exports, native access  | granting       | ok
+manifest without them                   | plain          | ok
+Launcher-Agent-Class before main        | agent          | ok
+Launcher-Agent-Class that throws        | throwing-agent | agent-threw
 "
     while IFS='|' read -r name manifest expected; do
         name=$(trim "$name")
@@ -192,10 +211,39 @@ manifest without them                   | plain    | ok
     grep -qx "java.lang opened: true" "$work/java/granting/out" || fail "java -jar did not open java.lang"
     grep -qx "jdk.internal.misc exported: true" "$work/java/granting/out" || fail "java -jar did not export jdk.internal.misc"
     grep -qx "java.lang opened: false" "$work/java/plain/out" || fail "java.lang is open without the manifest"
+    [ "$(head -1 "$work/java/agent/out")" = 'agentmain(""), can redefine classes: true' ] ||
+        fail "java -jar did not run the agent before main"
     if [ "$feature" -ge 22 ]; then
         grep -qx "native access: true" "$work/java/granting/out" || fail "java -jar gave no native access"
         grep -qx "native access: false" "$work/java/plain/out" || fail "native access without the manifest"
     fi
+elif [ "$group" = JavaFX ]; then
+    # An Application subclass without main, on the class path with JavaFX's
+    # modules from the module path, on a display of its own.
+    "$jdk/bin/javac" --module-path "$javafx" --add-modules javafx.graphics -d "$work/javafx-classes" \
+        "$fixtures/javafx/HelloFx.java" || exit 1
+    exec {displayFd}>"$work/display"
+    Xvfb -displayfd "$displayFd" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfbPid=$!
+    exec {displayFd}>&-
+    trap 'kill "$xvfbPid" 2>/dev/null' EXIT
+    for _ in $(seq 200); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfbPid" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
+    export DISPLAY=:$(head -1 "$work/display")
+    mkdir -p "$work/java/fx" "$work/launcher/fx"
+    timeout 120 "$jdk/bin/java" --module-path "$javafx" --add-modules javafx.graphics -cp "$work/javafx-classes" \
+        HelloFx a b >"$work/java/fx/out" 2>"$work/java/fx/err"
+    javaStatus=$?
+    timeout 120 "$launch" "$jdk/lib/server/libjvm.so" "--module-path=$javafx" --add-modules=javafx.graphics \
+        "-Djava.class.path=$work/javafx-classes" -- HelloFx a b >"$work/launcher/fx/out" 2>"$work/launcher/fx/err"
+    launchStatus=$?
+    check_case "JavaFX Application without main" ok "$work/java/fx" "$work/launcher/fx" "$javaStatus" "$launchStatus" HelloFx
+    grep -qx "start on JavaFX Application Thread: \[a, b\]" "$work/java/fx/out" ||
+        fail "java did not start the JavaFX application: $(cat "$work/java/fx/err")"
 else
 while IFS='|' read -r name class arguments on17 onLater; do
     name=$(trim "$name")

@@ -105,4 +105,25 @@ TEST(Invocation, ANonAsciiArgumentArrivesAsTheCodePageMapsIt) {
     EXPECT_EQ(launch.log, "args=2\r\narg[0]=\x80uro\r\narg[1]=\xe9t\xe9\r\nthe euro sign arrived\r\n");
 }
 
+// The main JAR's Launcher-Agent-Class: the runtime loads the agent from the
+// extracted JAR once the launcher's properties are set, and main runs after.
+TEST(Invocation, TheMainJarsAgentRunsBeforeMain) {
+    std::string directory = e2e::scratchDirectory("agent");
+    std::string executable = directory + "\\agent.exe";
+    ASSERT_TRUE(CopyFileA(e2e::fixturePath("agent").c_str(), executable.c_str(), FALSE));
+    run::Launch launch = run::launch(executable, "", directory);
+    ASSERT_EQ(launch.exitCode, 0u) << launch.trace;
+    EXPECT_EQ(launch.log.rfind("agentmain\r\n", 0), 0u) << launch.log;
+    EXPECT_EQ(run::linesStartingWith(launch.log, "kestrel.extract.path=").size(), 1u) << launch.log;
+    EXPECT_EQ(launch.log.find("\r\nmain\r\n"), launch.log.size() - 8) << launch.log;
+    // The JAR's class-path entry as the launcher gave it to the VM.
+    const std::string option = " -Djava.class.path=";
+    size_t at = launch.trace.find(option);
+    ASSERT_NE(at, std::string::npos) << launch.trace;
+    at += option.size();
+    std::string entry = launch.trace.substr(at, launch.trace.find('\n', at) - at);
+    EXPECT_NE(entry.find("agent-app.jar"), std::string::npos) << entry;
+    EXPECT_NE(launch.trace.find("\nload-agent " + entry + "\n"), std::string::npos) << launch.trace;
+}
+
 } // namespace

@@ -81,6 +81,28 @@ kestrel_wrap_fixture(run_archive kestrel "" OUTPUT ${runFixtureDir}/archive/arch
   DEPENDS ${archiveJar})
 add_dependencies(run_archive kestrel_standin_jvm)
 
+# A carried main JAR whose manifest names a Launcher-Agent-Class, as kestrel-wrap
+# finds it by the main class: the agent runs before main.
+set(agentClass "${runClassPrefix}.AgentApp")
+string(REPLACE "." "/" agentClassPath "${agentClass}")
+set(agentClasses ${runBinary}/agent-classes)
+file(WRITE ${agentClasses}/${agentClassPath}.class "standin-class ${agentClassPath}\nout main\n")
+file(WRITE ${agentClasses}/${agentClassPath}Agent.class
+     "standin-class ${agentClassPath}Agent\nmethod agentmain\n  out agentmain\n  properties kestrel.extract\nend\n")
+file(WRITE ${runBinary}/agent.mf "Main-Class: ${agentClass}\nLauncher-Agent-Class: ${agentClass}Agent\n")
+set(agentJar ${runBinary}/agent-app.jar)
+add_custom_command(OUTPUT ${agentJar}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${agentJar}
+  COMMAND ${KESTREL_JAR_TOOL} --create --no-compress --file ${agentJar} --manifest ${runBinary}/agent.mf -C ${agentClasses} .
+  DEPENDS ${agentClasses}/${agentClassPath}.class ${agentClasses}/${agentClassPath}Agent.class ${runBinary}/agent.mf
+  VERBATIM)
+kestrel_wrap_fixture(run_agent kestrel "" OUTPUT ${runFixtureDir}/agent/agent.exe
+  FLAGS --main-class=${agentClass} --jar=${agentJar} --jvm-paths=${archiveStandin_JVM} --jre-search-order=0
+        --jvm-options=-Dstandin.launcher.protocol=17 --extract-location=0 --allow-multiple-instances=1
+        --stdout-mode=1 --stdout-file=%KESTREL_RUN_LOG%
+  DEPENDS ${agentJar})
+add_dependencies(run_agent kestrel_standin_jvm)
+
 # The driver: GoogleTest cases that start the fixtures, with the end-to-end
 # helpers pointed at this area's directories.
 string(REPLACE "/" "\\\\" runFixtureDirWindows "Z:${runFixtureDir}")
@@ -98,7 +120,7 @@ target_compile_definitions(kestrel_run_tests PRIVATE
   KESTREL_E2E_RIG_DIR="${KESTREL_RIG_DIR}"
   KESTREL_RUN_LATE_FILE="${lateFileWindows}")
 get_property(runFixtures GLOBAL PROPERTY KESTREL_FIXTURES_run)
-add_dependencies(kestrel_run_tests ${runFixtures} run_archive)
+add_dependencies(kestrel_run_tests ${runFixtures} run_archive run_agent)
 set_target_properties(kestrel_run_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runBinary})
 kestrel_wine_tests(kestrel_run_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    WORKING_DIRECTORY ${runBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_run_tests)

@@ -76,6 +76,10 @@ bool readZipEntry(const std::wstring& path, const std::string& entryName, std::s
 
 }  // namespace
 
+bool readArchiveEntry(const std::wstring& path, const std::string& entryName, std::string& content) {
+    return readZipEntry(path, entryName, content);
+}
+
 bool readClassFile(const std::string& name, std::string& content, std::string& where) {
     std::string entryName = name + ".class";
     std::u16string relative = fromUtf8(entryName);

@@ -340,6 +340,7 @@ Class* loadClassOnce(Thread& thread, const std::string& name) {
     bool illegal = name.empty() || name.find('.') != std::string::npos || name[0] == '[' || name[0] == '/' ||
                    name.back() == '/';
     if (name == "sun/launcher/LauncherHelper") return launcherHelperClass(thread);
+    if (name == "sun/instrument/InstrumentationImpl") return instrumentationClass(thread);
     static const char* const libraryPrefixes[] = {"java/", "javax/", "jdk/", "sun/"};
     for (const char* prefix : libraryPrefixes)
         if (!illegal && name.compare(0, strlen(prefix), prefix) == 0)

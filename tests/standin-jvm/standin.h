@@ -126,6 +126,8 @@ Object* newPrintStreamOnHandle(HANDLE handle);
 
 // --- class_path.cpp: class files from java.class.path ----------------------
 bool readClassFile(const std::string& name, std::string& content, std::string& where);
+// A stored entry of a JAR/ZIP file; false when absent or unreadable.
+bool readArchiveEntry(const std::wstring& path, const std::string& entryName, std::string& content);
 
 // --- launcher_helper.cpp: the runtime's launcher protocol ---------------------
 // The class, or null with NoClassDefFoundError pending on a VM without it.
@@ -133,6 +135,9 @@ Class* launcherHelperClass(Thread& thread);
 // A static boolean field of the protocol, or null with NoSuchFieldError pending.
 jfieldID staticBooleanField(Thread& thread, Class* type, const std::string& name, const std::string& signature);
 jboolean staticBooleanValue(jfieldID field);
+// sun/instrument/InstrumentationImpl with loadAgent, or null with
+// NoClassDefFoundError pending on a VM without the protocol.
+Class* instrumentationClass(Thread& thread);
 void addMethod(Class* type, const char* name, const char* descriptor, bool isStatic, NativeMethod body);
 
 // --- script.cpp: scripted application classes --------------------------------

@@ -295,7 +295,7 @@ TEST_F(WrapTool, MainJarManifestOptionsAreStoredAndPrinted) {
                                              "Manifest-Version: 1.0\r\nMain-Class: org.example.Main\r\n"
                                              "Add-Opens: java.base/java.lang java.base/java.ut\r\n il\r\n"
                                              "Add-Exports: java.desktop/sun.awt\r\nEnable-Native-Access: ALL-UNNAMED\r\n"
-                                             "SplashScreen-Image: splash.png\r\n\r\n",
+                                             "SplashScreen-Image: splash.png\r\nLauncher-Agent-Class: org.example.Agent\r\n\r\n",
                                              true},
                                             {"org/example/Main.class", "\xCA\xFE\xBA\xBE", false}});
     writeFile("app.jar", app);
@@ -316,6 +316,8 @@ TEST_F(WrapTool, MainJarManifestOptionsAreStoredAndPrinted) {
                              "#   --enable-native-access=ALL-UNNAMED\n"),
               std::string::npos)
         << printed();
+    EXPECT_NE(printed().find("# Launcher-Agent-Class of the main JAR's manifest, started before main from: app.jar\n"),
+              std::string::npos);
     ASSERT_EQ(summary.notes.size(), 1u);
     EXPECT_NE(summary.notes[0].find("'app.jar': META-INF/MANIFEST.MF: SplashScreen-Image:"), std::string::npos);
     EXPECT_NE(summary.notes[0].find("splash key"), std::string::npos);
@@ -330,16 +332,19 @@ TEST_F(WrapTool, MainJarManifestOptionsAreStoredAndPrinted) {
     ASSERT_TRUE(wrap(std::string(basics) + jars + "main-jar = LIB.jar\n")) << wrapErrorText();
     EXPECT_NE(printed().find("#   --add-opens=java.base/java.io=ALL-UNNAMED\n"), std::string::npos);
     EXPECT_EQ(printed().find("java.lang"), std::string::npos);
+    EXPECT_EQ(printed().find("Launcher-Agent-Class"), std::string::npos);
 
     // Wrapped again with other JARs, the options go with the JARs they came from.
     ASSERT_TRUE(wrap("input = app.exe\noutput = again.exe\nmain-class = org.example.Main\njar = a.jar\n"));
     std::string text;
     ASSERT_TRUE(printConfiguration(path("again.exe"), &text));
     EXPECT_EQ(text.find("from the main JAR's manifest"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Launcher-Agent-Class"), std::string::npos) << text;
 
     // java -m takes nothing from a manifest.
     ASSERT_TRUE(wrap(std::string(basics) + jars + "main-module = app/org.example.Main\nmodule-path = app.jar\n"));
     EXPECT_EQ(printed().find("from the main JAR's manifest"), std::string::npos);
+    EXPECT_EQ(printed().find("Launcher-Agent-Class"), std::string::npos);
 
     EXPECT_FALSE(wrap(std::string(basics) + jars + "main-jar = none.jar\n"));
     EXPECT_EQ(wrapErrorText(), path("app.ini") + ":8: main-jar: 'none.jar' is none of the carried JAR files");

@@ -19,7 +19,7 @@ const std::vector<KeyInfo> keys = {
     {"output", 0, K::path, 0, 0, "the executable to write (required)"},
     {"main-class", 1200, K::mainClass, 0, 0, "the application's main class, e.g. org.example.Main (required)"},
     {"jar", 0, K::jar, 0, 0, "a JAR file to carry in the executable; repeat for more"},
-    {"main-jar", 0, K::text, 0, 0, "the carried JAR whose manifest's Add-Opens, Add-Exports and Enable-Native-Access the VM gets, as java -jar takes them (default: the one that holds main-class)"},
+    {"main-jar", 0, K::text, 0, 0, "the carried JAR whose manifest's Add-Opens, Add-Exports and Enable-Native-Access the VM gets, and whose Launcher-Agent-Class runs before main, as java -jar takes them (default: the one that holds main-class)"},
     {"runtime", 0, K::path, 0, 0, "a Windows Java runtime folder (a jlink image, JRE or JDK) to carry; unpacked once per user"},
     {"runtime-fallback", 2064, K::boolean, 0, 0, "when the carried runtime can't be unpacked, search for an installed one"},
     {"class-path", 1072, K::text, 0, 0, "class-path entries separated by ';' (the carried JARs are added)"},

@@ -136,6 +136,9 @@ bool manifestVmOptions(const std::vector<ManifestAttribute>& attributes, bool na
                                      "--enable-native-access (set min-java-version to 17 or newer to have it)");
         }
     }
+    if (const std::string* agent = manifestAttribute(attributes, "Launcher-Agent-Class")) {
+        options->launcherAgentClass = trimmed(*agent);
+    }
     if (manifestAttribute(attributes, "SplashScreen-Image") != nullptr) {
         options->notes.push_back("SplashScreen-Image: java's splash screen can't be shown this way; give the "
                                  "picture as a .bmp with the splash key");

@@ -25,6 +25,9 @@ struct ManifestOptions {
     std::vector<std::string> vmOptions;
     // What the manifest asks that these options can't give, one line each.
     std::vector<std::string> notes;
+    // Launcher-Agent-Class: the agent java -jar starts before main; empty
+    // when the manifest names none.
+    std::string launcherAgentClass;
 };
 
 // Add-Opens and Add-Exports as "--add-opens=M/P=ALL-UNNAMED" and
@@ -32,5 +35,6 @@ struct ManifestOptions {
 // "--enable-native-access=ALL-UNNAMED" where nativeAccessTaken says every
 // runtime the application may run on takes that option. False, with *error,
 // for an Enable-Native-Access other than ALL-UNNAMED, which java refuses.
+// Launcher-Agent-Class is taken as it stands.
 bool manifestVmOptions(const std::vector<ManifestAttribute>& attributes, bool nativeAccessTaken,
                        ManifestOptions* options, std::string* error);

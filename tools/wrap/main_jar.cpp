@@ -39,6 +39,7 @@ bool takeManifest(const std::vector<unsigned char>& jar, const std::string& sour
         return wrapFail(source + ": " + manifestName + ": " + error);
     }
     options->vmOptions = taken.vmOptions;
+    options->launcherAgentClass = taken.launcherAgentClass;
     for (const std::string& note : taken.notes) options->notes.push_back(source + ": " + manifestName + ": " + note);
     return true;
 }

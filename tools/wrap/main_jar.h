@@ -11,6 +11,8 @@ struct MainJarOptions {
     std::string jarName;  // empty: no main JAR found
     std::vector<std::string> vmOptions;
     std::vector<std::string> notes;
+    // The main JAR's Launcher-Agent-Class; empty: none.
+    std::string launcherAgentClass;
 };
 
 // nativeAccessTaken: every runtime the application may run on takes

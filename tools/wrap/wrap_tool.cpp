@@ -402,12 +402,19 @@ bool putManifestOptions(const Description& description, ResourceList& resources,
     std::u16string wide;
     utf8ToUtf16(joined, &wide);
     putStringTableText(resources, manifestOptionsId, wide, language);
+    std::u16string agentJar;
+    if (!options.launcherAgentClass.empty()) utf8ToUtf16(options.jarName, &agentJar);
+    putStringTableText(resources, launcherAgentJarId, agentJar, language);
     summary->notes = options.notes;
     return true;
 }
 
 void appendManifestOptions(const PeImage& image, std::string* text) {
     std::u16string wide;
+    if (readStringTableText(image.resources, launcherAgentJarId, &wide) && !wide.empty()) {
+        *text += "# Launcher-Agent-Class of the main JAR's manifest, started before main from: " + utf16ToUtf8(wide) +
+                 "\n";
+    }
     if (!readStringTableText(image.resources, manifestOptionsId, &wide) || wide.empty()) return;
     *text += "# VM options from the main JAR's manifest (before jvm-options):\n";
     std::string options = utf16ToUtf8(wide);

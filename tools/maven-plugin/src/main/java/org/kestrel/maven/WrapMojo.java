@@ -92,7 +92,7 @@ public class WrapMojo extends AbstractMojo {
     @Parameter
     private String mainClass;
 
-    /** {@code main-jar}: the carried JAR whose manifest grants VM options (default: the one holding mainClass). */
+    /** {@code main-jar}: the carried JAR whose manifest grants VM options and names an agent (default: the one holding mainClass). */
     @Parameter
     private String mainJar;
 
