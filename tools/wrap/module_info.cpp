@@ -82,18 +82,18 @@ bool readConstantPool(ClassReader* reader, ConstantPool* pool) {
     return reader->ok;
 }
 
+uint16_t bigU16At(const std::string& bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) << 8 | static_cast<unsigned char>(bytes[at + 1]));
+}
+
 // The text of a Utf8 constant, or of the Utf8 that a Class or Module
 // constant names.
 bool constantText(const std::string& bytes, const ConstantPool& pool, uint16_t index, unsigned char tag,
                   std::string* text) {
     if (index == 0 || index >= pool.tags.size() || pool.tags[index] != tag) return false;
     size_t at = pool.offsets[index];
-    if (tag != utf8Tag) {
-        uint16_t named = static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) << 8 | static_cast<unsigned char>(bytes[at + 1]));
-        return constantText(bytes, pool, named, utf8Tag, text);
-    }
-    size_t length = static_cast<size_t>(static_cast<unsigned char>(bytes[at - 2]) << 8 | static_cast<unsigned char>(bytes[at - 1]));
-    *text = bytes.substr(at, length);
+    if (tag != utf8Tag) return constantText(bytes, pool, bigU16At(bytes, at), utf8Tag, text);
+    *text = bytes.substr(at, bigU16At(bytes, at - 2));
     return true;
 }
 
@@ -112,13 +112,13 @@ bool fail(std::string* error, const char* why) {
     return false;
 }
 
-bool hasVersionPrefix(const std::string& name, size_t* end) {
+// META-INF/versions/N/module-info.class
+bool isReleaseModuleInfo(const std::string& name) {
     static const char prefix[] = "META-INF/versions/";
     if (name.compare(0, sizeof prefix - 1, prefix) != 0) return false;
     size_t at = sizeof prefix - 1;
     size_t digits = at;
     while (digits < name.size() && isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
-    *end = digits;
     return digits > at && name.compare(digits, std::string::npos, "/module-info.class") == 0;
 }
 
@@ -127,9 +127,8 @@ bool hasVersionPrefix(const std::string& name, size_t* end) {
 std::string moduleInfoEntry(const std::vector<std::string>& names) {
     std::string versioned;
     for (const std::string& name : names) {
-        size_t end = 0;
         if (name == "module-info.class") return name;
-        if (versioned.empty() && hasVersionPrefix(name, &end)) versioned = name;
+        if (versioned.empty() && isReleaseModuleInfo(name)) versioned = name;
     }
     return versioned;
 }
