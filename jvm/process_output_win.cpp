@@ -35,9 +35,23 @@ DWORD WINAPI readProcessOutput(LPVOID) {
     }
 }
 
+// A handle the process was given (a shell's redirection to a file, a
+// parent's pipe) is where its starter wants the output: it is kept. A GUI
+// process started without one (from Explorer) has none, or a console handle
+// that is no use without a console.
+bool hasStandardHandle(DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    SetLastError(NO_ERROR);
+    return GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+}
+
 } // namespace
 
 bool catchProcessOutput(VmDiagnosticSink sink) {
+    bool catchOutput = !hasStandardHandle(STD_OUTPUT_HANDLE);
+    bool catchError = !hasStandardHandle(STD_ERROR_HANDLE);
+    if (!catchOutput && !catchError) return true;
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return false;
@@ -53,8 +67,8 @@ bool catchProcessOutput(VmDiagnosticSink sink) {
     CloseHandle(reader);
     // The write end stays open for the life of the process: the VM may write
     // until its very end.
-    SetStdHandle(STD_OUTPUT_HANDLE, writeEnd);
-    SetStdHandle(STD_ERROR_HANDLE, writeEnd);
+    if (catchOutput) SetStdHandle(STD_OUTPUT_HANDLE, writeEnd);
+    if (catchError) SetStdHandle(STD_ERROR_HANDLE, writeEnd);
     return true;
 }
 

@@ -9,9 +9,11 @@
 // send through the vfprintf hook (a boot layer's error before the VM aborts,
 // the warnings of restricted methods, System.out and System.err left as the
 // VM made them). Before the VM's library is loaded (its C library takes the
-// handles when it starts), both are pointed at one pipe whose reader hands
-// what arrives to sink, with LF line ends. False, and nothing changed, when
-// the pipe or its reader can't be made.
+// handles when it starts), each of the two that the process was not given is
+// pointed at one pipe whose reader hands what arrives to sink, with LF line
+// ends; one it was given (a shell's redirection) keeps receiving it all, as
+// its starter asked. False, and nothing changed, when the pipe or its reader
+// can't be made.
 bool catchProcessOutput(VmDiagnosticSink sink);
 
 // Gives the reader up to limit milliseconds to take what waits in the pipe.

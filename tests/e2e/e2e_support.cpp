@@ -86,10 +86,21 @@ void expectAlreadyRunning(Process& launcher) {
     EXPECT_EQ(launcher.exitCode(), 0u);
 }
 
-Process::Process(const std::string& program, const std::string& arguments, const char* directory) {
+Process::Process(const std::string& program, const std::string& arguments, const char* directory, HANDLE output) {
     std::string commandLine = "\"" + program + "\"";
     if (!arguments.empty()) commandLine += " " + arguments;
-    started_ = probe::startProcess(commandLine, directory, &info_);
+    if (output == nullptr) {
+        started_ = probe::startProcess(commandLine, directory, &info_);
+    } else {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        bool given = output != noStandardHandles;
+        startup.hStdOutput = given ? output : nullptr;
+        startup.hStdError = startup.hStdOutput;
+        started_ = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, given, 0, nullptr, directory, &startup,
+                                  &info_) != FALSE;
+    }
     EXPECT_TRUE(started_) << "could not start " << program << " (error " << GetLastError() << ")";
 }
 

@@ -32,12 +32,18 @@ struct Box {
     HWND handle = nullptr;
 };
 
+// A process started with STARTF_USESTDHANDLES and no handles.
+inline const HANDLE noStandardHandles = INVALID_HANDLE_VALUE;
+
 // One started process. Ends it when the test is over, should it still run.
 class Process {
 public:
     // Runs program with arguments (the command line tail) in directory (null:
-    // the test's own).
-    Process(const std::string& program, const std::string& arguments, const char* directory = nullptr);
+    // the test's own). output: its standard output and error, an inheritable
+    // handle as a shell's redirection gives them, or noStandardHandles as
+    // Explorer starts a program; null: Wine hands the test's own on.
+    Process(const std::string& program, const std::string& arguments, const char* directory = nullptr,
+            HANDLE output = nullptr);
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;

@@ -19,7 +19,7 @@ ExternalProject_Add(kestrel_fuzzers
 
 set(KESTREL_FUZZ_SECONDS 5 CACHE STRING "How long each fuzz.NAME test runs")
 foreach(name split_arguments expand_variables archive_reader java_version pe_image description multibyte_text
-             runtime_reader hand_over_message jar_manifest)
+             runtime_reader hand_over_message jar_manifest module_info)
   add_test(NAME fuzz.${name}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.sh ${fuzzBinary}/fuzz_${name}
                    ${CMAKE_CURRENT_LIST_DIR}/corpus/${name} ${CMAKE_CURRENT_BINARY_DIR}/fuzz-work/${name}

@@ -438,4 +438,53 @@ TEST_F(CarriedRuntime, RemovalInALoopNeverBreaksAFirstStart) {
     CloseHandle(lock);
 }
 
+// The options the stand-in VM received, in their order.
+std::vector<std::string> vmOptionsOf(const std::string& trace) {
+    std::vector<std::string> options;
+    std::istringstream lines(readWhole(trace));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 7, "option ") != 0) continue;
+        options.push_back(line.substr(line.find(' ', 7) + 1));
+    }
+    return options;
+}
+
+// A modular application linked into the runtime it carries starts with its
+// main module alone: the boot layer's root module, no module path.
+TEST_F(CarriedRuntime, AnApplicationLinkedIntoItsRuntimeStartsWithItsMainModuleAlone) {
+    std::string cache = useFreshCache("linked-module");
+    std::string trace = cache + "\\trace.txt";
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", trace.c_str());
+    EXPECT_EQ(runToEnd(e2e::fixturePath("linked_module")), 0u);
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", nullptr);
+    std::vector<std::string> options = vmOptionsOf(trace);
+    EXPECT_NE(std::find(options.begin(), options.end(), "-Djdk.module.main=kestrel.app"), options.end())
+        << ::testing::PrintToString(options);
+    for (const std::string& option : options) EXPECT_EQ(option.find("--module-path"), std::string::npos) << option;
+    EXPECT_NE(readWhole(trace).find("launcher-helper check-and-load-main mode=3 kestrel.app/" +
+                                    std::string(KESTREL_E2E_CLASS_PREFIX) + ".LinkedModule\n"),
+              std::string::npos)
+        << readWhole(trace);
+}
+
+// What the main JAR's manifest asks for reaches the VM, before the options
+// the description gives, so that those can still override.
+TEST_F(CarriedRuntime, TheMainJarsManifestOptionsComeBeforeTheDescriptionsOptions) {
+    std::string cache = useFreshCache("manifest-options");
+    std::string trace = cache + "\\trace.txt";
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", trace.c_str());
+    EXPECT_EQ(runToEnd(e2e::fixturePath("manifest_options")), 0u);
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", nullptr);
+    std::vector<std::string> options = vmOptionsOf(trace);
+    const std::vector<std::string> expected = {
+        "--add-opens=java.base/java.lang=ALL-UNNAMED", "--add-opens=java.base/java.util=ALL-UNNAMED",
+        "--add-exports=java.desktop/sun.awt=ALL-UNNAMED", "--enable-native-access=ALL-UNNAMED",
+        "-Dfrom.description=1", "-Xss2m"};
+    auto first = std::find(options.begin(), options.end(), expected[0]);
+    ASSERT_NE(first, options.end()) << ::testing::PrintToString(options);
+    ASSERT_LE(expected.size(), static_cast<size_t>(options.end() - first));
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(expected.size())), expected)
+        << ::testing::PrintToString(options);
+}
+
 } // namespace

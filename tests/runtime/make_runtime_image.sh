@@ -11,7 +11,8 @@ work="$out.partial"
 rm -rf "$work"
 mkdir -p "$work/bin/server" "$work/conf/security" "$work/lib/security" "$work/include/win32"
 cp "$jvm" "$work/bin/server/jvm.dll"
-printf 'IMPLEMENTOR="Kestrel tests"\nJAVA_RUNTIME_VERSION="%s+9"\nJAVA_VERSION="%s"\nMODULES="java.base java.desktop"\n' \
+# Linked with an application's module as well, as jlink lists it.
+printf 'IMPLEMENTOR="Kestrel tests"\nJAVA_RUNTIME_VERSION="%s+9"\nJAVA_VERSION="%s"\nMODULES="java.base java.desktop kestrel.app"\n' \
     "$version" "$version" >"$work/release"
 
 # Modules compress like class files do, about half: text and random bytes.

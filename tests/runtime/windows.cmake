@@ -3,6 +3,7 @@
 # their own per test (LOCALAPPDATA), and watched from outside.
 include(${CMAKE_SOURCE_DIR}/tests/standin-jvm/standin_fixture.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/wrap/KestrelWrapFixture.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/standin-jvm/standin_jar.cmake)
 set(runtimeTestDir ${CMAKE_CURRENT_LIST_DIR})
 set(runtimeBinary ${CMAKE_BINARY_DIR}/tests/runtime)
 set(runtimeFixtureDir ${runtimeBinary}/fixtures)
@@ -18,12 +19,13 @@ add_custom_command(OUTPUT ${runtimeImage}/release
 add_custom_target(kestrel_runtime_image DEPENDS ${runtimeImage}/release)
 
 # kestrel_runtime_fixture(NAME CLASS [SETTINGS key=value ...] [SCRIPT line ...]
-#                         [FLAGS --key=value ...]):
+#                         [FLAGS --key=value ...] [DEPENDS file ...]):
 # fixtures/NAME/NAME.exe, carrying the image and running the scripted main of
 # CLASS. The stand-in settings name the stand-in VM in jvm-paths too, which
-# only a launch that falls back to the search reaches.
+# only a launch that falls back to the search reaches. DEPENDS: files FLAGS
+# name.
 function(kestrel_runtime_fixture name class)
-  cmake_parse_arguments(PARSE_ARGV 2 fixture "" "" "SETTINGS;SCRIPT;FLAGS")
+  cmake_parse_arguments(PARSE_ARGV 2 fixture "" "" "SETTINGS;SCRIPT;FLAGS;DEPENDS")
   kestrel_standin_settings(standin "${runtimeClassPrefix}.${class}" SCRIPT ${fixture_SCRIPT})
   set(rcFile ${runtimeBinary}/rc/${name}.rc)
   kestrel_fixture_rc(${rcFile} MAIN_CLASS "${runtimeClassPrefix}.${class}"
@@ -33,7 +35,7 @@ function(kestrel_runtime_fixture name class)
   kestrel_wrap_fixture(runtime_${name} runtime_${name}_bare "" OUTPUT ${runtimeFixtureDir}/${name}/${name}.exe
                        FLAGS --main-class=${runtimeClassPrefix}.${class} --runtime=${runtimeImage}
                              --product-name=Carried${class} ${fixture_FLAGS}
-                       DEPENDS ${runtimeImage}/release)
+                       DEPENDS ${runtimeImage}/release ${fixture_DEPENDS})
   add_dependencies(runtime_${name} kestrel_runtime_image kestrel_standin_jvm)
   set_property(GLOBAL APPEND PROPERTY KESTREL_RUNTIME_FIXTURES runtime_${name})
 endfunction()
@@ -47,6 +49,24 @@ kestrel_runtime_fixture(single Single SETTINGS "allow-multiple-instances=0" SCRI
 kestrel_runtime_fixture(single_hand_over SingleHandOver
   SETTINGS "allow-multiple-instances=0" "second-start-method=${runtimeClassPrefix}.SingleHandOver.open"
   SCRIPT "window Kestrel hand-over" "wait quit 60000" "method open" "end" FLAGS --application-id=)
+# A modular application linked into its runtime: main-module alone. (The
+# stand-in finds a main class only after the module's name.)
+kestrel_runtime_fixture(linked_module LinkedModule SCRIPT "out ran"
+  SETTINGS "jvm-options=-Dstandin.launcher.protocol=17"
+  "main-module=kestrel.app/${runtimeClassPrefix}.LinkedModule")
+# A main JAR whose manifest asks for VM options, as java -jar takes them.
+set(manifestJar ${runtimeBinary}/manifest-main.jar)
+file(WRITE ${runtimeBinary}/manifest-main.mf "Add-Opens: java.base/java.lang java.base/java.util\n"
+     "Add-Exports: java.desktop/sun.awt\nEnable-Native-Access: ALL-UNNAMED\n")
+add_custom_command(OUTPUT ${manifestJar}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${manifestJar}
+  COMMAND ${KESTREL_JAR_TOOL} --create --no-compress --file ${manifestJar} --manifest ${runtimeBinary}/manifest-main.mf
+          -C ${CMAKE_BINARY_DIR}/tests/standin-classes/${runtimeClassPrefix}.ManifestOptions .
+  DEPENDS ${runtimeBinary}/manifest-main.mf
+  VERBATIM)
+kestrel_runtime_fixture(manifest_options ManifestOptions SCRIPT "out ran"
+  FLAGS --jar=${manifestJar} --min-java-version=17 "--jvm-options=-Dfrom.description=1 -Xss2m"
+  DEPENDS ${manifestJar})
 
 kestrel_windows_path(runtimeFixtureDirWindows ${runtimeFixtureDir})
 kestrel_windows_path(runtimeBinaryWindows ${runtimeBinary})

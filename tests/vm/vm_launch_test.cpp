@@ -242,7 +242,7 @@ TEST(VmLaunch, AbortIsReportedAndEndsTheProcessAbnormally) {
 }
 
 TEST(VmLaunch, AbortWithCapturedOutputShowsTheVmsLinesAsDetails) {
-    e2e::Process launcher(e2e::fixturePath("abort_captured"), "");
+    e2e::Process launcher(e2e::fixturePath("abort_captured"), "", nullptr, e2e::noStandardHandles);
     e2e::Box dialog = launcher.waitForBox("Error");
     ASSERT_NE(dialog.handle, nullptr);
     ASSERT_TRUE(probe::hasControl(dialog.handle, detailsEdit));
@@ -341,9 +341,10 @@ TEST(VmLaunch, MainModuleGetsTheModulePathAndItsRootModule) {
 }
 
 // The VM writes a boot layer's error on the process's own standard output,
-// which a GUI process lacks, then aborts: the reason is in the details.
+// which a GUI process started from Explorer lacks, then aborts: the reason is
+// in the details.
 TEST(VmLaunch, BootLayerAbortShowsTheVmsReasonAsDetails) {
-    e2e::Process launcher(e2e::fixturePath("boot_layer"), "");
+    e2e::Process launcher(e2e::fixturePath("boot_layer"), "", nullptr, e2e::noStandardHandles);
     e2e::Box dialog = launcher.waitForBox("Error");
     ASSERT_NE(dialog.handle, nullptr);
     EXPECT_EQ(probe::controlText(dialog.handle, detailsMessageArea), "JVM has aborted due to an internal error.");
@@ -353,6 +354,34 @@ TEST(VmLaunch, BootLayerAbortShowsTheVmsReasonAsDetails) {
               "java.lang.module.FindException: Module lib not found, required by app\r\n");
     probe::pressButton(dialog.handle, IDOK);
     EXPECT_EQ(launcher.exitCode(), 3u);
+}
+
+// Standard output and error that a shell redirected to a file keep receiving
+// what the process writes there: the application's System.out and System.err
+// as the VM made them, and the VM's own output (a boot layer's error), which
+// then is no longer in the failure's details.
+TEST(VmLaunch, RedirectedStandardOutputReceivesTheApplicationsAndTheVmsOutput) {
+    std::string file = e2e::scratchDirectory("redirected") + "\\output.txt";
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE output = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(output, INVALID_HANDLE_VALUE);
+    {
+        e2e::Process launcher(e2e::fixturePath("own_output"), "", nullptr, output);
+        EXPECT_EQ(launcher.exitCode(), 0u);
+    }
+    {
+        e2e::Process launcher(e2e::fixturePath("boot_layer"), "", nullptr, output);
+        e2e::Box box = launcher.waitForBox("Error");
+        ASSERT_NE(box.handle, nullptr);
+        EXPECT_FALSE(probe::hasControl(box.handle, detailsEdit));
+        probe::pressButton(box.handle, IDOK);
+        EXPECT_EQ(launcher.exitCode(), 3u);
+    }
+    CloseHandle(output);
+    EXPECT_EQ(probe::readFile(file), "ran into the given output\r\nand its errors\r\n"
+                                     "Error occurred during initialization of boot layer\n"
+                                     "java.lang.module.FindException: Module lib not found, required by app\n");
 }
 
 // The visible console windows of a program: Wine's conhost draws them and

@@ -83,6 +83,9 @@ kestrel_fixture_launcher(vm modular Modular SCRIPT "property jdk.module.main" "p
 kestrel_fixture_launcher(vm boot_layer BootLayer
   SETTINGS "jvm-options=-Dstandin.boot.layer.missing=lib"
   "stderr-mode=2")
+# System.out and System.err left as the VM made them: the process's own.
+kestrel_fixture_launcher(vm own_output OwnOutput SCRIPT "out ran into the given output" "err and its errors"
+  SETTINGS "stdout-mode=0" "stderr-mode=0")
 kestrel_fixture_launcher(vm console Console SCRIPT "sleep 10000" SETTINGS "ini-file=vm-console.ini")
 # A launcher with the bare executable's search order and no explicit path: it
 # finds its runtime the way a user's machine offers it (tests/jvm).

@@ -6,6 +6,7 @@ add_executable(kestrel_wrap_tests
   ${CMAKE_CURRENT_LIST_DIR}/resource_builders_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/description_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jar_manifest_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module_info_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wrap_tool_test.cpp)
 target_link_libraries(kestrel_wrap_tests PRIVATE kestrel_wrap_core GTest::gtest_main)
 target_include_directories(kestrel_wrap_tests SYSTEM PRIVATE ${KESTREL_ZLIB_INCLUDE})

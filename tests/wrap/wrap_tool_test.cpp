@@ -275,14 +275,15 @@ TEST_F(WrapTool, ApplicationIdComesFromTheProductNameUnlessGiven) {
 }
 
 TEST_F(WrapTool, PrintConfigShowsWhatWasPutIn) {
-    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\njar = b.jar\nproduct-name = Demo\nproduct-version = 3.1\n"
-                                           "main-module = app/org.example.Main\nmodule-path = a.jar\n",
+    writeFile("app.jar", zipOf({{"module-info.class", moduleInfoClass("app"), false}}));
+    ASSERT_TRUE(wrap(std::string(basics) + "jar = a.jar\njar = b.jar\njar = app.jar\nproduct-name = Demo\nproduct-version = 3.1\n"
+                                           "main-module = app/org.example.Main\nmodule-path = app.jar\n",
                      {{"jvm-options", "-Xmx1g"}}));
     std::string text;
     ASSERT_TRUE(printConfiguration(path("app.exe"), &text)) << wrapErrorText();
     for (const char* line : {"main-class = org.example.Main\n", "jvm-options = -Xmx1g\n", "min-java-version = 0x00010006\n",
-                             "main-module = app/org.example.Main\n", "module-path = a.jar\n",
-                             "product-name = Demo\n", "product-version = 3.1\n", "# JAR files carried (2):\n",
+                             "main-module = app/org.example.Main\n", "module-path = app.jar\n",
+                             "product-name = Demo\n", "product-version = 3.1\n", "# JAR files carried (3):\n",
                              "#   \\a.jar  300 bytes  2023-11-14 22:13:20.", "#   \\b.jar  17 bytes  2020-09-13 12:26:40.",
                              "# manifest: present\n", "# architecture: "}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
@@ -726,6 +727,62 @@ TEST_F(WrapRuntime, RefusesWhatTheLauncherCouldNotRun) {
         for (size_t at; (at = expected.find("DIR")) != std::string::npos;) expected.replace(at, 3, dir);
         EXPECT_EQ(wrapErrorText(), expected) << c.what;
         EXPECT_EQ(files(), (std::vector<std::string>{"a.jar", "app.ini", "b.jar", "launcher.exe", "rt"})) << c.what;
+    }
+}
+
+// With main-module, kestrel-wrap knows the carried JARs the module path takes
+// and the carried runtime's modules: a main module that can be nowhere is
+// refused, one that may come from what the launcher finds at start is a note.
+TEST_F(WrapRuntime, AMainModuleMustBeOnTheModulePathOrInTheCarriedRuntime) {
+    makeRuntime(false, "17.0.9");
+    writeText("rt/release", "JAVA_VERSION=\"17.0.9\"\nMODULES=\"java.base java.logging linked\"\n");
+    writeFile("app.jar", zipOf({{"org/example/Main.class", "x", false}, {"module-info.class", moduleInfoClass("app"), true}}));
+    writeFile("mr.jar", zipOf({{"META-INF/versions/11/module-info.class", moduleInfoClass("mr.app"), false}}));
+    writeFile("util-2.1.jar", zipOf({{"u/U.class", "x", false}}));
+    writeFile("cut.jar", zipOf({{"module-info.class", moduleInfoClass("cut").substr(0, 40), false}}));
+    const std::string jars = "jar = app.jar\njar = mr.jar\njar = util-2.1.jar\njar = cut.jar\njar = a.jar\n";
+    const struct Case {
+        const char* what;
+        const char* settings;
+        const char* refusal;  // null: wrapped
+        const char* note;     // a note that must be given; null: none at all
+    } cases[] = {
+        {"declared at the root", "main-module = app/org.example.Main\nmodule-path = APP.jar\n", nullptr, nullptr},
+        {"declared for a release, every JAR", "main-module = mr.app\nmodule-path = app.jar;mr.jar\n", nullptr, nullptr},
+        {"automatic", "main-module = util\nmodule-path = util-2.1.jar\n", nullptr,
+         "app.ini:6: jar: 'util-2.1.jar' has no module-info.class: on the module path it is the automatic module 'util'"},
+        {"linked into the carried runtime", "main-module = linked\nruntime = rt\n", nullptr, nullptr},
+        {"nowhere", "main-module = other/org.example.Main\nmodule-path = app.jar\nruntime = rt\n",
+         "app.ini:9: main-module: module 'other' is nowhere: the module path's carried JARs hold app (app.jar), and the "
+         "carried runtime's release file does not list it", nullptr},
+        {"nowhere, no JARs", "main-module = other\nruntime = rt\n",
+         "app.ini:9: main-module: module 'other' is nowhere: no carried JAR is on the module path, and the carried "
+         "runtime's release file does not list it", nullptr},
+        {"maybe in the runtime found at start", "main-module = other\nmodule-path = app.jar\n", nullptr,
+         "app.ini:9: main-module: module 'other' is in no carried JAR: it must come from the Java runtime found at start"},
+        {"maybe on the class path", "main-module = other\nmodule-path = app.jar;other.jar\nclass-path = lib\\other.jar\n"
+         "runtime = rt\n", nullptr,
+         "app.ini:9: main-module: module 'other' is in no carried JAR nor the carried runtime: it must come from class-path"},
+        {"a damaged declaration", "main-module = cut\nmodule-path = *\n",
+         "app.ini:7: jar: 'cut.jar' on the module path: module-info.class has a damaged constant pool", nullptr},
+        {"no JAR", "main-module = a\nmodule-path = a.jar\n",
+         "app.ini:8: jar: 'a.jar' on the module path: the JAR's directory is damaged", nullptr},
+    };
+    for (const Case& c : cases) {
+        clearWrapError();
+        bool wrapped = wrap(std::string(basics) + jars + c.settings);
+        if (c.refusal != nullptr) {
+            EXPECT_FALSE(wrapped) << c.what;
+            EXPECT_EQ(wrapErrorText(), dir + "/" + c.refusal) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(wrapped) << c.what << ": " << wrapErrorText();
+        if (c.note == nullptr) {
+            EXPECT_TRUE(summary.notes.empty()) << c.what << ": " << summary.notes[0];
+        } else {
+            EXPECT_NE(std::find(summary.notes.begin(), summary.notes.end(), dir + "/" + c.note), summary.notes.end())
+                << c.what << ": " << (summary.notes.empty() ? "(no note)" : summary.notes[0]);
+        }
     }
 }
 

@@ -68,3 +68,29 @@ inline std::vector<unsigned char> zipOf(const std::vector<ZipEntry>& entries, co
     zip += comment;
     return std::vector<unsigned char>(zip.begin(), zip.end());
 }
+
+inline void putBigU16(std::string* out, uint32_t value) {
+    out->push_back(static_cast<char>(value >> 8 & 0xFF));
+    out->push_back(static_cast<char>(value & 0xFF));
+}
+
+// A module-info.class declaring module name, as javac writes one: a Long
+// constant (two places) before the names, and a field-less class body.
+inline std::string moduleInfoClass(const std::string& name) {
+    std::string bytes("\xCA\xFE\xBA\xBE\x00\x00\x00\x3D", 8);
+    putBigU16(&bytes, 8);
+    bytes += std::string("\x05\x00\x00\x00\x00\x00\x00\x00\x2A", 9);  // #1 (and #2) Long 42
+    bytes += std::string("\x07\x00\x04", 3);                         // #3 Class #4
+    bytes += std::string("\x01\x00\x0B", 3) + "module-info";          // #4
+    bytes += std::string("\x01\x00\x06", 3) + "Module";               // #5
+    bytes += std::string("\x13\x00\x07", 3);                         // #6 Module #7
+    bytes += "\x01";                                                  // #7
+    putBigU16(&bytes, static_cast<uint32_t>(name.size()));
+    bytes += name;
+    bytes += std::string("\x80\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00", 12);  // flags, this, super, counts
+    putBigU16(&bytes, 1);
+    putBigU16(&bytes, 5);
+    bytes += std::string("\x00\x00\x00\x12\x00\x06", 6);  // length 18, module #6
+    bytes += std::string(16, '\0');                      // flags, version, six empty tables
+    return bytes;
+}

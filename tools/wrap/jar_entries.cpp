@@ -41,7 +41,10 @@ bool findCentralDirectory(const std::vector<unsigned char>& jar, size_t* offset,
     return false;
 }
 
-JarLookup locate(const std::vector<unsigned char>& jar, const std::string& name, EntryPlace* place) {
+// Hands each record of the central directory to visit until it answers
+// true (found); damaged when a record lies outside the file.
+template <typename Visit>
+JarLookup walkDirectory(const std::vector<unsigned char>& jar, Visit visit) {
     size_t at = 0;
     size_t count = 0;
     if (!findCentralDirectory(jar, &at, &count)) return JarLookup::damaged;
@@ -50,14 +53,18 @@ JarLookup locate(const std::vector<unsigned char>& jar, const std::string& name,
         size_t nameLength = u16At(jar, at + 28);
         size_t next = at + centralSize + nameLength + u16At(jar, at + 30) + u16At(jar, at + 32);
         if (next > jar.size()) return JarLookup::damaged;
-        if (name.size() == nameLength && name.compare(0, nameLength, reinterpret_cast<const char*>(&jar[at + centralSize]),
-                                                      nameLength) == 0) {
-            *place = {u16At(jar, at + 10), u32At(jar, at + 20), u32At(jar, at + 24), u32At(jar, at + 42)};
-            return JarLookup::found;
-        }
+        if (visit(at, reinterpret_cast<const char*>(&jar[at + centralSize]), nameLength)) return JarLookup::found;
         at = next;
     }
     return JarLookup::absent;
+}
+
+JarLookup locate(const std::vector<unsigned char>& jar, const std::string& name, EntryPlace* place) {
+    return walkDirectory(jar, [&](size_t at, const char* entryName, size_t nameLength) {
+        if (name.size() != nameLength || name.compare(0, nameLength, entryName, nameLength) != 0) return false;
+        *place = {u16At(jar, at + 10), u32At(jar, at + 20), u32At(jar, at + 24), u32At(jar, at + 42)};
+        return true;
+    });
 }
 
 bool inflateRaw(const unsigned char* data, size_t size, size_t expected, std::string* content) {
@@ -79,6 +86,14 @@ bool inflateRaw(const unsigned char* data, size_t size, size_t expected, std::st
 JarLookup findJarEntry(const std::vector<unsigned char>& jar, const std::string& name) {
     EntryPlace place;
     return locate(jar, name, &place);
+}
+
+bool jarEntryNames(const std::vector<unsigned char>& jar, std::vector<std::string>* names) {
+    names->clear();
+    return walkDirectory(jar, [&](size_t, const char* name, size_t length) {
+               names->emplace_back(name, length);
+               return false;
+           }) == JarLookup::absent;
 }
 
 JarLookup readJarEntry(const std::vector<unsigned char>& jar, const std::string& name, size_t maximumSize,

@@ -9,6 +9,7 @@
 #include "jvm/diagnostics.h"
 #include "jvm/pe_machine.h"
 #include "runtime/runtime_format.h"
+#include "runtime/runtime_inflate.h"
 #include "tools/wrap/content_digest.h"
 #include "tools/wrap/file_io.h"
 #include "tools/wrap/wrap_error.h"
@@ -89,17 +90,16 @@ const RuntimeEntry* findEntry(const std::vector<RuntimeEntry>& entries, const ch
     return nullptr;
 }
 
-// JAVA_VERSION="17.0.9" of the release file.
-std::string releaseVersion(const std::vector<unsigned char>& release) {
-    std::string text(release.begin(), release.end());
+// A value of the release file, KEY="value", without its quotes.
+std::string releaseValue(const std::string& text, const std::string& key) {
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(at, end - at);
         at = end + 1;
-        if (line.compare(0, 13, "JAVA_VERSION=") != 0) continue;
-        std::string value = line.substr(13);
+        if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
+        std::string value = line.substr(key.size() + 1);
         while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         return value;
@@ -125,7 +125,7 @@ bool checkRuntime(const std::vector<RuntimeEntry>& entries, const std::string& w
     const RuntimeEntry* release = findEntry(entries, "release");
     std::vector<unsigned char> releaseText;
     if (release == nullptr || !readWholeFile(release->path, &releaseText, where) ||
-        (*version = releaseVersion(releaseText)).empty()) {
+        (*version = releaseValue(std::string(releaseText.begin(), releaseText.end()), "JAVA_VERSION")).empty()) {
         return wrapFail(where + ": its release file names no JAVA_VERSION");
     }
     if (version->size() > runtimeVersionCapacity) return wrapFail(where + ": the version '" + *version + "' is too long");
@@ -231,4 +231,42 @@ std::string describeRuntime(const std::vector<unsigned char>& resource) {
                        megabytes(header.unpackedBytes) + " unpacked\n";
     text += "# runtime cache entry: %LOCALAPPDATA%\\Kestrel\\runtimes\\" + std::string(digest) + "\n";
     return text;
+}
+
+namespace {
+
+bool collectText(void* context, const unsigned char* bytes, size_t size) {
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), size);
+    return true;
+}
+
+// The release file of a packed runtime; "" when it has none or it is damaged.
+std::string packedRelease(const std::vector<unsigned char>& resource) {
+    RuntimeHeader header;
+    RuntimeReader reader;
+    if (!openRuntime(resource.data(), resource.size(), &header, &reader)) return "";
+    RuntimeFile file;
+    while (nextRuntimeFile(&reader, &file) == RuntimeStep::file) {
+        if (lowerAscii(file.name) != "release") continue;
+        RuntimeInflater* inflater = newRuntimeInflater();
+        unsigned char buffer[4096];
+        std::string text;
+        bool whole = inflater != nullptr && unpackRuntimeFile(inflater, file, buffer, sizeof buffer, collectText, &text);
+        freeRuntimeInflater(inflater);
+        return whole ? text : "";
+    }
+    return "";
+}
+
+} // namespace
+
+bool runtimeModules(const std::vector<unsigned char>& resource, std::vector<std::string>* modules) {
+    modules->clear();
+    std::string listed = releaseValue(packedRelease(resource), "MODULES");
+    for (size_t at = 0; at < listed.size();) {
+        size_t end = std::min(listed.find(' ', at), listed.size());
+        if (end > at) modules->push_back(listed.substr(at, end - at));
+        at = end + 1;
+    }
+    return !modules->empty();
 }

@@ -26,3 +26,7 @@ bool packRuntime(const std::string& folder, const std::string& source, const Run
 
 // "# runtime: ..." lines for --print-config; "" when resource is empty.
 std::string describeRuntime(const std::vector<unsigned char>& resource);
+
+// The modules a packed runtime's release file lists (MODULES="java.base
+// app"), as jlink writes it; false when it lists none.
+bool runtimeModules(const std::vector<unsigned char>& resource, std::vector<std::string>* modules);

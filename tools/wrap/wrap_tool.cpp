@@ -14,6 +14,7 @@
 #include "tools/wrap/content_digest.h"
 #include "tools/wrap/file_io.h"
 #include "tools/wrap/main_jar.h"
+#include "tools/wrap/module_path.h"
 #include "tools/wrap/pe_image.h"
 #include "tools/wrap/resource_builders.h"
 #include "tools/wrap/runtime_image.h"
@@ -486,7 +487,8 @@ bool wrapExecutable(const Description& description, WrapSummary* summary) {
     if (!putConfiguration(description, resources, language) || !settleServiceStop(description, resources, language) ||
         !checkSecondStart(description, resources) || !putPictures(description, resources, language) ||
         !putRuntime(description, image, resources, language, unicode) ||
-        !putManifestOptions(description, resources, language, summary)) {
+        !putManifestOptions(description, resources, language, summary) ||
+        !checkModulePath(description, resources, &summary->notes)) {
         return false;
     }
     putResource(resources, versionType, versionId, language, buildVersionResource(versionInfoOf(description), language));
