@@ -4,7 +4,7 @@
 #include <objbase.h>
 
 #include "config/launcher_config.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "ui/report.h"
 #include "util/system_library_win.h"
 

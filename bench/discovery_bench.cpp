@@ -15,7 +15,7 @@
 #include "jvm/class_path_search.h"
 #include "jvm/runtime_discovery.h"
 #include "jvm/runtime_layout.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "ui/report.h"
 #include "bench/bench_median.h"
 

@@ -3,7 +3,7 @@
 
 #include "config/launcher_config.h"
 #include "console/console.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "ui/internal_error.h"
 #include "util/bounded_format.h"
 

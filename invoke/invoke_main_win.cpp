@@ -11,7 +11,7 @@
 #include "invoke/main_call.h"
 #include "invoke/standard_streams_win.h"
 #include "jvm/working_directory.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <shlobj.h>
 
 #include "config/launcher_config.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "ui/internal_error.h"
 #include "ui/report.h"
 #include "util/module_path_win.h"

@@ -10,6 +10,7 @@
 
 bool searchFailureReported = false;
 bool carriedRuntimeRefused = false;
+bool carriedRuntimeTaken = false;
 
 namespace {
 

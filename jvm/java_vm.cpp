@@ -21,6 +21,7 @@
 #include "jvm/vm_output.h"
 #include "jvm/vm_runtime_win.h"
 #include "jvm/working_directory.h"
+#include "runtime/carried_runtime.h"
 #include "ui/capture_pipe.h"
 #include "ui/captured_output.h"
 #include "ui/failure_report.h"
@@ -55,17 +56,30 @@ void extendPath() {
     if (appendLibraryDirectories(path, sizeof path, jvmLibraryPath)) SetEnvironmentVariableA("PATH", path);
 }
 
-bool loadJvmLibrary() {
+// The library and its two entry points; 0, or the message of what is
+// missing.
+int openJvmLibrary() {
     jvmModule = loadRuntimeLibrary(jvmLibraryPath);
-    if (jvmModule == nullptr) {
-        reportError(messageText(jvmLoadMessage), jvmLibraryPath);
-        return false;
-    }
+    if (jvmModule == nullptr) return jvmLoadMessage;
     createVmEntry = reinterpret_cast<CreateJavaVmFunction>(
         reinterpret_cast<void*>(GetProcAddress(jvmModule, "JNI_CreateJavaVM")));
     defaultInitArgsEntry = GetProcAddress(jvmModule, "JNI_GetDefaultJavaVMInitArgs");
-    if (createVmEntry == nullptr || defaultInitArgsEntry == nullptr) {
-        reportError(messageText(jniInterfacesMessage), jvmLibraryPath);
+    if (createVmEntry == nullptr || defaultInitArgsEntry == nullptr) return jniInterfacesMessage;
+    return 0;
+}
+
+bool loadJvmLibrary() {
+    int missing = openJvmLibrary();
+    // The carried runtime's files kept their sizes but not their bytes: its
+    // entry is unpacked again, once, and the VM loaded from the fresh copy.
+    if (missing != 0 && carriedRuntimeTaken) {
+        // A loaded library would keep the entry from being moved aside.
+        if (jvmModule != nullptr) FreeLibrary(jvmModule);
+        if (!unpackCarriedRuntimeAgain()) return false;
+        missing = openJvmLibrary();
+    }
+    if (missing != 0) {
+        reportError(messageText(missing), jvmLibraryPath);
         return false;
     }
     vmRuntime = findVmRuntime(jvmModule);

@@ -242,6 +242,7 @@ bool findJvmLibrary(char* result, int capacity) {
     carriedRuntimeRefused = false;
     takenJavaHome[0] = '\0';
     CarriedSearch carried = searchCarriedRuntime(result, capacity);
+    carriedRuntimeTaken = carried == CarriedSearch::taken;
     if (carried == CarriedSearch::taken) {
         memcpy(chosenJavaHome, takenJavaHome, sizeof chosenJavaHome);
         return true;

@@ -15,6 +15,8 @@ extern char chosenJavaHome[javaPathCapacity];
 // one; reports nothing on failure. May cut launcherConfig.jvmPaths in place.
 bool findJvmLibrary(char* result, int capacity = javaPathCapacity);
 
+// True after a search that took the carried runtime.
+extern bool carriedRuntimeTaken;
 // True after a search that ended because the carried runtime could not be
 // unpacked, which it has reported already.
 extern bool searchFailureReported;

@@ -2,7 +2,7 @@
 
 #include "archive/cleanup.h"
 #include "launcher/startup.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 
 void prepareProcessEnd() {
     spawnConfiguredCleanup();

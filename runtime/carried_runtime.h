@@ -25,6 +25,13 @@ CarriedRuntime peekCarriedRuntime(CarriedRuntimeInfo* info);
 // when report is set; nothing is left half-written either way.
 CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, CarriedRuntimeInfo* info);
 
+// The entry prepareCarriedRuntime gave holds a VM that can't be loaded,
+// though its files kept their sizes (bytes damaged in place): moves it aside
+// and unpacks it again into the same folder, which it then holds; an entry
+// another start has put in place meanwhile is taken as it is. A failure is
+// reported (the message with the reason).
+bool unpackCarriedRuntimeAgain();
+
 // True when another process is unpacking this executable's runtime now; its
 // progress window, if shown, is brought to the front. A second start of a
 // single-instance application then ends quietly: the first is coming.

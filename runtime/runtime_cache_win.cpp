@@ -81,11 +81,30 @@ bool entryFilesWhole(const char* entry) {
     return step == MarkerStep::end;
 }
 
+// Which file a marker is: an entry put in place anew has a marker of its own.
+struct MarkerIdentity {
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+};
+
+MarkerIdentity heldMarkerIdentity() {
+    BY_HANDLE_FILE_INFORMATION information{};
+    GetFileInformationByHandle(heldReadyMarker, &information);
+    return MarkerIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+}
+
+bool isMarker(const MarkerIdentity& identity, const MarkerIdentity* other) {
+    return other != nullptr && identity.volume == other->volume && identity.indexHigh == other->indexHigh &&
+           identity.indexLow == other->indexLow;
+}
+
 // The entry in place with its marker held and its files whole; a damaged
-// one is let go, for the unpacking to move aside.
-bool holdWholeEntry(const char* entry) {
+// one, or the one whose marker is refused, is let go, for the unpacking to
+// move aside.
+bool holdWholeEntry(const char* entry, const MarkerIdentity* refused) {
     if (!holdReadyMarker(entry)) return false;
-    if (entryFilesWhole(entry)) return true;
+    if (entryFilesWhole(entry) && !isMarker(heldMarkerIdentity(), refused)) return true;
     releaseReadyMarker();
     return false;
 }
@@ -137,6 +156,46 @@ HANDLE waitForDigestLock(const char* root, const char* digestName, uint64_t tota
 
 namespace {
 
+struct CacheEntry {
+    char root[MAX_PATH];
+    char digestName[17];
+    char entry[MAX_PATH];
+};
+
+bool findCacheEntry(const RuntimeHeader& header, CacheEntry* cache, Failure* failure) {
+    runtimeDigestName(header.digest, cache->digestName);
+    if (runtimeCacheRoot(cache->root, sizeof cache->root, &failure->error) &&
+        joinPath(cache->entry, sizeof cache->entry, cache->root, cache->digestName, PathSeparator::always)) {
+        return true;
+    }
+    if (failure->error == ERROR_SUCCESS) failure->error = ERROR_FILENAME_EXCED_RANGE;
+    copyText(failure->path, sizeof failure->path, cache->root);
+    return false;
+}
+
+// Under the digest lock: holds the entry another start has put in place
+// meanwhile, or unpacks it; an entry with the refused marker is unpacked anew.
+// A complete entry that is gone before its marker could be held (a removal
+// that takes no lock) is unpacked once more.
+bool unpackEntry(const CacheEntry& cache, const RuntimeHeader& header, const RuntimeReader& reader,
+                 const MarkerIdentity* refused, Failure* failure) {
+    if (!createCacheFolders(cache.root, failure)) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        HeldFile lock(waitForDigestLock(cache.root, cache.digestName, header.unpackedBytes, failure));
+        if (failure->error == ERROR_TIMEOUT) return false;
+        if (holdWholeEntry(cache.entry, refused)) return true;
+        removeLeftoverFolders(cache.root, cache.digestName);
+        bool unpacked = unpackRuntime(cache.root, cache.digestName, header, reader, &failure->error, failure->path,
+                                      sizeof failure->path);
+        if (holdReadyMarker(cache.entry)) return true;
+        // A failed unpacking is not repeated.
+        if (!unpacked) return false;
+        failure->error = GetLastError();
+        copyText(failure->path, sizeof failure->path, cache.entry);
+    }
+    return false;
+}
+
 CarriedRuntime readCarriedRuntime(RuntimeHeader* header, RuntimeReader* reader, CarriedRuntimeInfo* info) {
     HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(runtimeResourceId), MAKEINTRESOURCEA(10));
     if (found == nullptr) return CarriedRuntime::none;
@@ -168,42 +227,36 @@ CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, C
     }
     failure.error = ERROR_SUCCESS;
 
-    char root[MAX_PATH];
-    char digestName[17];
-    char entry[MAX_PATH];
-    runtimeDigestName(header.digest, digestName);
-    if (!runtimeCacheRoot(root, sizeof root, &failure.error) ||
-        !joinPath(entry, sizeof entry, root, digestName, PathSeparator::always)) {
-        if (failure.error == ERROR_SUCCESS) failure.error = ERROR_FILENAME_EXCED_RANGE;
-        copyText(failure.path, sizeof failure.path, root);
-        return fail(failure, report);
-    }
+    CacheEntry cache;
+    if (!findCacheEntry(header, &cache, &failure)) return fail(failure, report);
     // A warm start: the marker is written last and renamed into place with
     // its folder, so opening it proves every file there was written; the
     // sizes it records show the files cut short since.
-    if (!holdWholeEntry(entry)) {
-        if (!createCacheFolders(root, &failure)) return fail(failure, report);
-        // A complete entry that is gone before its marker could be held (a
-        // removal that takes no lock) is unpacked once more.
-        bool ready = false;
-        for (int attempt = 0; attempt < 2 && !ready; ++attempt) {
-            HeldFile lock(waitForDigestLock(root, digestName, header.unpackedBytes, &failure));
-            if (failure.error == ERROR_TIMEOUT) break;
-            ready = holdWholeEntry(entry);
-            if (ready) break;
-            removeLeftoverFolders(root, digestName);
-            bool unpacked =
-                unpackRuntime(root, digestName, header, reader, &failure.error, failure.path, sizeof failure.path);
-            ready = holdReadyMarker(entry);
-            // A failed unpacking is not repeated.
-            if (ready || !unpacked) break;
-            failure.error = GetLastError();
-            copyText(failure.path, sizeof failure.path, entry);
-        }
-        if (!ready) return fail(failure, report);
+    if (!holdWholeEntry(cache.entry, nullptr) && !unpackEntry(cache, header, reader, nullptr, &failure)) {
+        return fail(failure, report);
     }
-    if (!copyText(home, capacity, entry)) return CarriedRuntime::failed;
+    if (!copyText(home, capacity, cache.entry)) return CarriedRuntime::failed;
     return CarriedRuntime::ready;
+}
+
+bool unpackCarriedRuntimeAgain() {
+    MarkerIdentity damaged = heldMarkerIdentity();
+    releaseReadyMarker();
+    RuntimeHeader header;
+    RuntimeReader reader;
+    CarriedRuntimeInfo info;
+    Failure failure{ERROR_FILE_CORRUPT, ""};
+    CacheEntry cache;
+    if (readCarriedRuntime(&header, &reader, &info) != CarriedRuntime::ready) {
+        GetModuleFileNameA(nullptr, failure.path, sizeof failure.path);
+    } else {
+        failure.error = ERROR_SUCCESS;
+        if (findCacheEntry(header, &cache, &failure) && unpackEntry(cache, header, reader, &damaged, &failure)) {
+            return true;
+        }
+    }
+    fail(failure, true);
+    return false;
 }
 
 bool carriedRuntimeBeingUnpacked() {

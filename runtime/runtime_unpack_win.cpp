@@ -118,9 +118,9 @@ bool writeReadyMarker(Unpacking* unpacking, RuntimeReader reader) {
     return FlushFileBuffers(marker.get()) || failWith(unpacking, GetLastError());
 }
 
-// An entry without its marker (the rest of a removal that stopped half-way)
-// or with a file cut short: moved aside so that the complete one can take
-// its name.
+// An entry without its marker (the rest of a removal that stopped half-way),
+// with a file cut short or with a VM that can't be loaded: moved aside so
+// that the complete one can take its name.
 void moveAsideIncompleteEntry(const char* root, const char* digestName, const char* entry) {
     if (GetFileAttributesA(entry) == INVALID_FILE_ATTRIBUTES) return;
     char aside[MAX_PATH];

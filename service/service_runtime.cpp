@@ -7,7 +7,7 @@
 #include "invoke/invoke_main_win.h"
 #include "invoke/main_arguments.h"
 #include "jvm/java_vm.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "service/service_stop.h"
 #include "ui/internal_error.h"
 #include "ui/report.h"

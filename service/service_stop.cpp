@@ -4,7 +4,7 @@
 #include "invoke/invoke_main_win.h"
 #include "invoke/java_exit.h"
 #include "service/service_runtime.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "ui/report.h"
 #include "util/split_arguments.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "service/service_state.h"
+#include "state/service_state.h"
 
 CRITICAL_SECTION captureLock;
 bool captureFromConsole = false;

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "ui/report.h"
 #include "ui/resource_ids.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "service/service_state.h"
+#include "state/service_state.h"
 
 HANDLE eventSource = nullptr;
 

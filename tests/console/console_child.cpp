@@ -10,7 +10,7 @@
 #include "config/config_store.h"
 #include "config/launcher_config.h"
 #include "console/console.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "ui/failure_report.h"
 #include "ui/report.h"
 

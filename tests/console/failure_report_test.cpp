@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/launcher_config.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "tests/probe/window_probe.h"
 #include "ui/captured_output.h"
 #include "ui/failure_report.h"

@@ -14,7 +14,7 @@
 
 #include "advice/no_java.h"
 #include "config/launcher_config.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "tests/probe/window_probe.h"
 #include "ui/report.h"
 #include "ui/resource_ids.h"

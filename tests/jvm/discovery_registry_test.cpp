@@ -8,7 +8,7 @@
 #include "config/launcher_config.h"
 #include "jvm/runtime_discovery.h"
 #include "jvm/runtime_search.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "tests/jvm/discovery_fixtures.h"
 #include "tests/jvm/java_registry.h"
 #include "tests/probe/window_probe.h"

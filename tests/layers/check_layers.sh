@@ -2,10 +2,8 @@
 # Checks that every subsystem library includes and links only the libraries
 # it may use: each '#include "folder/..."' of a source or header, and each
 # subsystem its CMakeLists.txt links, is held against the table below, which
-# is the graph drawn in README.md. A library is a folder, except that
-# service/ holds two: service_state (service/service_state.*, at the bottom)
-# and service (the rest, above invoke). The build enforces includes per
-# library target; this check also runs without a build.
+# is the graph drawn in README.md. A library is a folder. The build enforces
+# includes per library target; this check also runs without a build.
 #   tests/layers/check_layers.sh [--graph] [SOURCE_ROOT]
 # --graph prints the include graph between libraries as found, and checks nothing.
 set -euo pipefail
@@ -21,51 +19,42 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 # is every library the README's graph reaches downward from that one.
 allowed_table='
 util:
-config:        util
-cds:           util
-service_state: util
-ui:            service_state config util
-console:       ui service_state config util
-archive:       ui service_state config util
-runtime:       ui service_state config util
-advice:        ui service_state config util
-jvm:           runtime advice console cds ui service_state config util
-invoke:        jvm runtime archive advice console cds ui service_state config util
-handover:      invoke jvm runtime archive advice console cds ui service_state config util
-service:       handover invoke jvm runtime archive advice console cds ui service_state config util
-launcher:      service handover invoke jvm runtime archive advice console cds ui service_state config util
+config:   util
+cds:      util
+state:    util
+ui:       state config util
+console:  ui state config util
+archive:  ui state config util
+runtime:  ui state config util
+advice:   ui state config util
+jvm:      runtime advice console cds ui state config util
+invoke:   jvm runtime archive advice console cds ui state config util
+handover: invoke jvm runtime archive advice console cds ui state config util
+service:  handover invoke jvm runtime archive advice console cds ui state config util
+launcher: service handover invoke jvm runtime archive advice console cds ui state config util
 '
 
 libraries=$(printf '%s\n' "$allowed_table" | sed -n 's/^\([a-z_]*\):.*/\1/p' | tr '\n' ' ')
 
-folder_of() { [ "$1" = service_state ] && echo service || echo "$1"; }
-
 # The sources and headers of a library.
 files_of() {
-    local library=$1 folder file
-    folder=$(folder_of "$library")
-    for file in "$root/$folder"/*.cpp "$root/$folder"/*.h; do
+    local file
+    for file in "$root/$1"/*.cpp "$root/$1"/*.h; do
         [ -e "$file" ] || continue
-        case "$library:$(basename "$file")" in
-            service_state:service_state.*) echo "$file" ;;
-            service_state:*) ;;
-            service:service_state.*) ;;
-            *) echo "$file" ;;
-        esac
+        echo "$file"
     done
 }
 
 # The libraries one file includes (other than its own).
 included_by() {
-    grep -o '^#include "[a-z_]*/[a-z_]*' "$1" | sed 's/^#include "//' |
-        sed 's|^service/service_state$|service_state|; s|/.*||' | sort -u
+    grep -o '^#include "[a-z_]*/' "$1" | sed 's/^#include "//; s|/$||' | sort -u
 }
 
 # The subsystems a library links (USES and WINDOWS_USES of its
 # kestrel_subsystem call in its folder's CMakeLists.txt).
 links_of() {
     local library=$1 file
-    file=$root/$(folder_of "$library")/CMakeLists.txt
+    file=$root/$library/CMakeLists.txt
     [ -e "$file" ] || return 0
     awk -v want="$library" '
         /kestrel_subsystem\(/ { on = 1; named = 0 }
@@ -81,7 +70,7 @@ links_of() {
 if [ "$graph" = 1 ]; then
     for library in $libraries; do
         used=$(files_of "$library" | while read -r file; do included_by "$file"; done | sort -u | grep -vx "$library" || true)
-        printf '%-13s -> %s\n' "$library" "$(echo "$used" | tr '\n' ' ' | sed 's/ $//')"
+        printf '%-8s -> %s\n' "$library" "$(echo "$used" | tr '\n' ' ' | sed 's/ $//')"
     done
     exit 0
 fi
@@ -106,7 +95,7 @@ for library in $libraries; do
         case "$allowed" in
             *" $used "*) ;;
             *)
-                echo "$(folder_of "$library")/CMakeLists.txt: $library links $used, which it may not use (allowed:${allowed% })"
+                echo "$library/CMakeLists.txt: $library links $used, which it may not use (allowed:${allowed% })"
                 failures=$((failures + 1))
                 ;;
         esac

@@ -129,6 +129,40 @@ TEST_F(CarriedRuntime, AnEntryWithAFileCutShortIsUnpackedAgain) {
     }
 }
 
+// Overwrites every occurrence of what in the file with by, of the same
+// length; false when there is none.
+bool overwriteInFile(const std::string& path, const std::string& what, const std::string& by) {
+    std::string bytes = readWhole(path);
+    size_t at = bytes.find(what);
+    if (at == std::string::npos || by.size() != what.size()) return false;
+    for (; at != std::string::npos; at = bytes.find(what, at + 1)) bytes.replace(at, by.size(), by);
+    return e2e::writeFile(path, bytes);
+}
+
+// A VM that can't be loaded though it kept its size (its bytes damaged in
+// place, or its entry point gone) is unpacked again by the next start, which
+// then runs on the fresh copy.
+TEST_F(CarriedRuntime, AnEntryWhoseVmCantBeLoadedIsUnpackedAgain) {
+    std::string cache = useFreshCache("damaged");
+    ASSERT_EQ(runToEnd(e2e::fixturePath("app")), 0u);
+    std::string entry = onlyEntry(cache);
+    ASSERT_FALSE(entry.empty());
+    std::string vm = entry + "\\bin\\server\\jvm.dll";
+    struct Damage {
+        const char* what;
+        std::string from;
+        std::string to;
+    };
+    for (const Damage& damage : {Damage{"header", "MZ", "XX"},
+                                 Damage{"entry point", std::string("JNI_CreateJavaVM\0", 17),
+                                        std::string("JNI_CreateJavaVX\0", 17)}}) {
+        ASSERT_TRUE(overwriteInFile(vm, damage.from, damage.to)) << damage.what;
+        Process start(e2e::fixturePath("app"), "");
+        EXPECT_EQ(start.exitCode(firstStartTimeoutMs), 0u) << damage.what;
+        EXPECT_EQ(onlyEntry(cache), entry) << damage.what;
+    }
+}
+
 TEST_F(CarriedRuntime, TenFirstStartsAtOnceAllRunOnOneCopy) {
     std::string cache = useFreshCache("crowd");
     std::vector<std::unique_ptr<Process>> launches;

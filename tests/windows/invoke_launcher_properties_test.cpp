@@ -8,7 +8,7 @@
 #include "config/launcher_config.h"
 #include "invoke/code_page.h"
 #include "invoke/launcher_properties_win.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "ui/report.h"
 
 namespace {

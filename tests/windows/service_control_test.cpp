@@ -5,7 +5,7 @@
 
 #include "config/launcher_config.h"
 #include "service/service_runtime.h"
-#include "service/service_state.h"
+#include "state/service_state.h"
 #include "ui/report.h"
 
 namespace {

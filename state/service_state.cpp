@@ -1,4 +1,4 @@
-#include "service/service_state.h"
+#include "state/service_state.h"
 
 bool serviceMode = false;
 HANDLE serviceStopEvent = nullptr;
