@@ -61,5 +61,7 @@ if(TARGET kestrel-wrap)
     FIXTURE_DIR="${wrapFixtures}"
     WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/wrap-paths")
   add_dependencies(kestrel_wrap_paths_tests kestrel-wrap kestrel)
-  kestrel_wine_tests(kestrel_wrap_paths_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # The cases share one work folder and its output file.
+  kestrel_wine_tests(kestrel_wrap_paths_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                     PROPERTIES RESOURCE_LOCK kestrel_wrap_paths_tests)
 endif()
