@@ -19,6 +19,13 @@ summary=()
 runs=()
 status=0
 
+# record TREE KIND TEXT: one line for the summary (KIND run, note or failed),
+# kept in the tree's folder, so that a tree tested in the background reports
+# as one tested in the foreground does.
+record() {
+    echo "$3" >>"build/$1/test-$2.lines"
+}
+
 # describe_run TREE LABEL LOG SECONDS: one line on how a tree's tests ran:
 # for a Windows tree, how its programs ran (natively or through an emulator),
 # then the counts, the tests that skipped themselves and the time.
@@ -40,8 +47,8 @@ describe_run() {
     echo "$label: ${way}${total:-?} tests, ${failed:-?} failed, $skippedCount skipped, in $seconds s${skippedNames:+ (skipped themselves: ${skippedNames% })}"
 }
 
-# jobsFor TREE: how many tests run at once. The native tests keep both cores
-# busy; a Windows test mostly waits for Wine's server and its programs' windows.
+# jobsFor TREE: how many tests of the tree run at once. A native test keeps a
+# core busy; a Windows test mostly waits for Wine's server and its windows.
 jobsFor() {
     if [ "$1" = native ]; then echo 2; else echo 3; fi
 }
@@ -54,19 +61,20 @@ run_tree() {
     echo "== tests: $label"
     rm -f "$failedList"
     local first=0 started=$SECONDS
+    rm -f "build/$tree"/test-*.lines
     (cd "build/$tree" && ctest --output-on-failure --timeout 300 -j"$(jobsFor "$tree")") 2>&1 | tee "$log" || first=$?
-    runs+=("$(describe_run "$tree" "$label" "$log" $((SECONDS - started)))")
+    record "$tree" run "$(describe_run "$tree" "$label" "$log" $((SECONDS - started)))"
 
     local skipped
     skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .*\.NOT_RUN \(Skipped\)$' "$log" || true)
     if [ "$skipped" -gt 0 ]; then
         local reason
         reason=$(tests/rig/wine-rig.sh probe "$rig")
-        summary+=("$label: $skipped test programs NOT RUN — ${reason#no: }")
+        record "$tree" note "$label: $skipped test programs NOT RUN — ${reason#no: }"
     fi
     [ "$first" -eq 0 ] && return 0
 
-    [ -s "$failedList" ] || { status=1; summary+=("$label: ctest failed (status $first)"); return 0; }
+    [ -s "$failedList" ] || { record "$tree" failed "$label: ctest failed (status $first)"; return 0; }
     local failed
     failed=$(sed 's/^[0-9]*://' "$failedList")
     echo "== tests: $label, once more: $(echo "$failed" | tr '\n' ' ')"
@@ -80,17 +88,31 @@ run_tree() {
     local name
     for name in $failed; do
         if grep -qxF "$name" <<<"$stillFailing"; then
-            summary+=("$label: FAILED twice: $name")
+            record "$tree" failed "$label: FAILED twice: $name"
         else
-            summary+=("$label: passed only on its second try: $name")
+            record "$tree" note "$label: passed only on its second try: $name"
         fi
     done
-    [ "$second" -eq 0 ] || status=1
 }
 
-run_tree native "native (sanitizers)"
-run_tree i686 "i686 under Wine"
+# The native tests keep a core busy and the x86_64 programs mostly wait for
+# Wine: the two trees are tested side by side, the native one in the
+# background, its output shown once both have ended.
+run_tree native "native (sanitizers)" >build/native/test-output.txt 2>&1 &
+native=$!
 run_tree x86_64 "x86_64 under Wine"
+wait "$native" || record native failed "native (sanitizers): the test run ended with status $?"
+cat build/native/test-output.txt
+run_tree i686 "i686 under Wine"
+
+for tree in native i686 x86_64; do
+    for kind in run note failed; do
+        lines=build/$tree/test-$kind.lines
+        [ -f "$lines" ] || continue
+        if [ "$kind" = run ]; then mapfile -t -O ${#runs[@]} runs <"$lines"; else mapfile -t -O ${#summary[@]} summary <"$lines"; fi
+        [ "$kind" != failed ] || status=1
+    done
+done
 
 echo "== tests: the release archives"
 if ! bash scripts/package.sh || ! bash tests/package/package_test.sh "$rig" "$PWD/build/x86_64/tests/standin-jvm/jvm.dll"; then

@@ -86,7 +86,8 @@ get_property(runtimeFixtures GLOBAL PROPERTY KESTREL_RUNTIME_FIXTURES)
 add_dependencies(kestrel_runtime_tests ${runtimeFixtures})
 set_target_properties(kestrel_runtime_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runtimeBinary})
 # Each case has a cache of its own. The stuck unpacking waits a minute on a
-# lock only it holds: it runs beside the others. The progress window's cases
+# lock only it holds: it runs beside the others, and first (COST), even where
+# CTest has no times of an earlier run. The progress window's cases
 # read its pixels: they run alone.
 set(stuckCase CarriedRuntime.AStuckUnpackingIsWaitedForVisiblyAndThenReported)
 kestrel_wine_tests(kestrel_runtime_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
@@ -94,7 +95,7 @@ kestrel_wine_tests(kestrel_runtime_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEO
                    WORKING_DIRECTORY ${runtimeBinary} PROPERTIES TIMEOUT 180 RESOURCE_LOCK kestrel_runtime_tests)
 kestrel_wine_tests(kestrel_runtime_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    TEST_FILTER ${stuckCase} TEST_LIST runtimeStuckCase
-                   WORKING_DIRECTORY ${runtimeBinary} PROPERTIES TIMEOUT 180)
+                   WORKING_DIRECTORY ${runtimeBinary} PROPERTIES TIMEOUT 180 COST 60)
 kestrel_wine_tests(kestrel_runtime_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    TEST_FILTER ProgressWindow.* TEST_LIST runtimeProgressCases
                    WORKING_DIRECTORY ${runtimeBinary} PROPERTIES TIMEOUT 180 RUN_SERIAL ON)
