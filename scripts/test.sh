@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with its tests and runs them all:
-# natively under the sanitizers, then under Wine for i686 and x86_64, then
+# natively under the sanitizers beside x86_64 under Wine, then i686, then
 # the release archives as a user unpacks and uses them, and the Maven plugin
 # built from them with its integration tests. Ends
 # with a summary: tests skipped because this machine cannot run them, and
