@@ -472,6 +472,16 @@ TEST_F(CarriedRuntime, RemovalInALoopNeverBreaksAFirstStart) {
     CloseHandle(lock);
 }
 
+// Runs a fixture to its end, in a cache of its own, with the stand-in VM's
+// trace on; the trace file.
+std::string tracedRun(const char* cacheName, const char* fixture) {
+    std::string trace = useFreshCache(cacheName) + "\\trace.txt";
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", trace.c_str());
+    EXPECT_EQ(runToEnd(e2e::fixturePath(fixture)), 0u) << fixture;
+    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", nullptr);
+    return trace;
+}
+
 // The options the stand-in VM received, in their order.
 std::vector<std::string> vmOptionsOf(const std::string& trace) {
     std::vector<std::string> options;
@@ -486,11 +496,7 @@ std::vector<std::string> vmOptionsOf(const std::string& trace) {
 // A modular application linked into the runtime it carries starts with its
 // main module alone: the boot layer's root module, no module path.
 TEST_F(CarriedRuntime, AnApplicationLinkedIntoItsRuntimeStartsWithItsMainModuleAlone) {
-    std::string cache = useFreshCache("linked-module");
-    std::string trace = cache + "\\trace.txt";
-    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", trace.c_str());
-    EXPECT_EQ(runToEnd(e2e::fixturePath("linked_module")), 0u);
-    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", nullptr);
+    std::string trace = tracedRun("linked-module", "linked_module");
     std::vector<std::string> options = vmOptionsOf(trace);
     EXPECT_NE(std::find(options.begin(), options.end(), "-Djdk.module.main=kestrel.app"), options.end())
         << ::testing::PrintToString(options);
@@ -504,11 +510,7 @@ TEST_F(CarriedRuntime, AnApplicationLinkedIntoItsRuntimeStartsWithItsMainModuleA
 // What the main JAR's manifest asks for reaches the VM, before the options
 // the description gives, so that those can still override.
 TEST_F(CarriedRuntime, TheMainJarsManifestOptionsComeBeforeTheDescriptionsOptions) {
-    std::string cache = useFreshCache("manifest-options");
-    std::string trace = cache + "\\trace.txt";
-    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", trace.c_str());
-    EXPECT_EQ(runToEnd(e2e::fixturePath("manifest_options")), 0u);
-    SetEnvironmentVariableA("KESTREL_STANDIN_TRACE", nullptr);
+    std::string trace = tracedRun("manifest-options", "manifest_options");
     std::vector<std::string> options = vmOptionsOf(trace);
     const std::vector<std::string> expected = {
         "--add-opens=java.base/java.lang=ALL-UNNAMED", "--add-opens=java.base/java.util=ALL-UNNAMED",
