@@ -23,15 +23,16 @@ config:   util
 cds:      util
 state:    util
 ui:       state config util
+trust:    ui state config util
 console:  ui state config util
-archive:  ui state config util
-runtime:  ui state config util
+archive:  trust ui state config util
+runtime:  trust ui state config util
 advice:   ui state config util
-jvm:      runtime advice console cds ui state config util
-invoke:   jvm runtime archive advice console cds ui state config util
-handover: invoke jvm runtime archive advice console cds ui state config util
-service:  handover invoke jvm runtime archive advice console cds ui state config util
-launcher: service handover invoke jvm runtime archive advice console cds ui state config util
+jvm:      runtime advice console cds trust ui state config util
+invoke:   jvm runtime archive advice console cds trust ui state config util
+handover: invoke jvm runtime archive advice console cds trust ui state config util
+service:  handover invoke jvm runtime archive advice console cds trust ui state config util
+launcher: service handover invoke jvm runtime archive advice console cds trust ui state config util
 '
 
 libraries=$(printf '%s\n' "$allowed_table" | sed -n 's/^\([a-z_]*\):.*/\1/p' | tr '\n' ' ')

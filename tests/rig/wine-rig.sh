@@ -4,7 +4,12 @@
 #   wine-rig.sh start RIG      create what is missing and start Xvfb + server
 #   wine-rig.sh stop RIG       stop the server and Xvfb
 #   wine-rig.sh env RIG        print the variables a Wine command needs
-#   wine-rig.sh run RIG EXE..  run a Windows program in the rig (starts it first)
+#   wine-rig.sh run RIG EXE..  run a Windows program in the rig (starts it
+#                              first) as an ordinary start: with the limited
+#                              half of the user's token (ordinary_start.c)
+#   wine-rig.sh run-elevated RIG EXE..
+#                              the same with the elevated token every Wine
+#                              process gets, a privileged start
 #   wine-rig.sh probe RIG      print "yes" when this machine runs 32-bit
 #                              programs natively, "yes: emulated by QEMU
 #                              VERSION" when it runs them through qemu's
@@ -167,7 +172,18 @@ start() {
     WINEDEBUG=-all,+eventlog timeout 120 "$wine64" wineboot </dev/null >>"$rig/wineboot.log" 2>&1 9>&- ||
         fail "Wine's background processes did not start" "$rig/wineboot.log"
     keep_desktop
+    build_ordinary_start
     exec 9>&-
+}
+
+build_ordinary_start() {
+    local wrapper=$rig/ordinary-start.exe source
+    source=$(dirname "$0")/ordinary_start.c
+    if [ ! -f "$wrapper" ] || [ "$source" -nt "$wrapper" ]; then
+        x86_64-w64-mingw32-gcc -O1 -o "$wrapper.tmp" "$source" >>"$rig/wineboot.log" 2>&1 ||
+            fail "the ordinary start wrapper did not compile" "$rig/wineboot.log"
+        mv "$wrapper.tmp" "$wrapper"
+    fi
 }
 
 # The desktop's explorer.exe must outlive every gap between Wine programs
@@ -209,7 +225,7 @@ env)
     display_alive || start >&2
     printf 'WINEPREFIX=%s\nDISPLAY=:%s\nWINEDEBUG=%s\nWINEDLLOVERRIDES=%s\n' "$WINEPREFIX" "$(cat "$rig/display")" "$WINEDEBUG" "$WINEDLLOVERRIDES"
     ;;
-run)
+run | run-elevated)
     exe=$1
     shift
     if is_64bit_program "$exe"; then
@@ -222,9 +238,10 @@ run)
         # this: the emulator does not raise those faults as Windows does.
         [[ "$answer" != "yes: emulated"* ]] || export KESTREL_I386_EMULATED="${answer#yes: emulated by }"
     fi
-    display_alive && prefix_ready || start
+    display_alive && prefix_ready && [ -f "$rig/ordinary-start.exe" ] || start
     export DISPLAY=:$(cat "$rig/display")
+    [ "$command" = run-elevated ] || exec "$wine64" "$rig/ordinary-start.exe" "$exe" "$@"
     exec "$loader" "$exe" "$@"
     ;;
-*) echo "usage: wine-rig.sh start|stop|env|run|probe|not-run RIG [EXE ARGS...]" >&2; exit 2 ;;
+*) echo "usage: wine-rig.sh start|stop|env|run|run-elevated|probe|not-run RIG [EXE ARGS...]" >&2; exit 2 ;;
 esac
