@@ -102,8 +102,11 @@ int main(void) {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process;
     HANDLE token = limitedToken();
-    BOOL started = token != NULL ? CreateProcessAsUserW(token, program, line, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process)
-                                 : CreateProcessW(program, line, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process);
+    /* Started from a shell, Wine gives a program no console: detached, the
+     * program has none either, as it would have had without this step. */
+    DWORD flags = DETACHED_PROCESS;
+    BOOL started = token != NULL ? CreateProcessAsUserW(token, program, line, NULL, NULL, TRUE, flags, NULL, NULL, &startup, &process)
+                                 : CreateProcessW(program, line, NULL, NULL, TRUE, flags, NULL, NULL, &startup, &process);
     if (!started) return 126;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 1;
