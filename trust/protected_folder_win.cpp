@@ -77,13 +77,21 @@ bool makeProtectedAttributes(SECURITY_ATTRIBUTES* attributes) {
     return true;
 }
 
+// The handle shows a real folder, and so does the name: Wine opens what a
+// link points to and shows the link only on the name.
+bool isPlainFolderAt(HANDLE folder, const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return isPlainFolder(folder) && attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
 // Gives the folder the protected owner and access list.
 bool protectFolder(const char* path) {
     HeldFile folder(CreateFileA(path, WRITE_DAC | WRITE_OWNER | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                 nullptr));
     if (!folder.held()) return false;
-    if (!isPlainFolder(folder.get())) {
+    if (!isPlainFolderAt(folder.get(), path)) {
         SetLastError(ERROR_REPARSE_TAG_MISMATCH);
         return false;
     }
@@ -121,7 +129,7 @@ bool openLevel(const char* path, HeldFile* folder) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!folder->held()) return false;
-    if (!isPlainFolder(folder->get())) {
+    if (!isPlainFolderAt(folder->get(), path)) {
         SetLastError(ERROR_REPARSE_TAG_MISMATCH);
         return false;
     }

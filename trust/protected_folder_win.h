@@ -26,4 +26,5 @@ bool openMachineFolder(const char* relative, char* path, size_t capacity, HeldFi
 bool onlyAdministratorsMayChange(HANDLE object, const char* extraWriter);
 
 // True when the folder handle names a real folder, not a link or mount point.
+// (Wine opens what a link points to: there, ask the name too.)
 bool isPlainFolder(HANDLE folder);
