@@ -4,7 +4,8 @@
 
 // Which files the cleanup process may delete. No Win32 here.
 
-using EntryPathVisitor = void (*)(const char* path, void* context);
+// name is the entry's file name without its leading backslash.
+using EntryPathVisitor = void (*)(const char* path, const char* name, void* context);
 
 // Calls visit with the path (directory, a backslash, the entry's name) of
 // every entry of the archive in data that the cleanup may delete, in archive

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/file_name_rules.h"
 #include "util/text_copy.h"
 
 namespace {
@@ -23,6 +24,14 @@ bool extractionFolderName(const char* scrambledMainClass, const char* applicatio
                           size_t outputSize) {
     return joinTexts(output, extractDirRoom(outputSize), scrambledMainClass, applicationId[0] != '\0' ? "-" : "",
                      applicationId);
+}
+
+bool machineExtractionFolder(const char* folderName, char* output, size_t outputSize) {
+    if (!isSafeFileName(folderName, strlen(folderName))) {
+        if (outputSize > 0) output[0] = '\0';
+        return false;
+    }
+    return joinPath(output, outputSize, "jars", folderName, PathSeparator::always);
 }
 
 bool extractionDirectory(int location, const char* ownDirectory, const char* tempDirectory,

@@ -23,6 +23,11 @@ bool usesTempDirectory(int location);
 bool extractionFolderName(const char* scrambledMainClass, const char* applicationId, char* output,
                           size_t outputSize);
 
+// The folder of a privileged start below the per-machine folder: "jars", a
+// backslash and folderName. False when folderName is not one plain file name
+// (a separator or ".." would put the files elsewhere) or the text does not fit.
+bool machineExtractionFolder(const char* folderName, char* output, size_t outputSize);
+
 // The extraction directory for extractLocation: ownDirectory itself for 0, its
 // sub-directory subdirectoryName for 1, and subdirectoryName inside
 // tempDirectory (which ends in a backslash) for any other value. False when

@@ -6,6 +6,47 @@
 #include "archive/archive_format.h"
 #include "tests/probe/window_probe.h"
 
+namespace {
+
+// The Linux path of a path on any drive of the prefix, by Wine's own mapping.
+std::string unixPath(const std::string& windowsPath) {
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    static auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    wchar_t wide[MAX_PATH];
+    if (unixFileName == nullptr || MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH) == 0) {
+        return "";
+    }
+    char* name = unixFileName(wide);
+    if (name == nullptr) return "";
+    std::string path = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return path;
+}
+
+bool runShell(const std::string& command) {
+    return probe::runLinuxCommand(command, 30000) == 0;
+}
+
+} // namespace
+
+bool plantLink(const std::string& link, const std::string& target) {
+    std::string from = unixPath(link);
+    std::string to = unixPath(target);
+    return !from.empty() && !to.empty() && runShell("ln -s '" + to + "' '" + from + "'");
+}
+
+bool removeWithoutFollowing(const std::string& path) {
+    std::string where = unixPath(path);
+    return !where.empty() && runShell("rm -rf '" + where + "'");
+}
+
+bool moveAside(const std::string& path, const std::string& to) {
+    std::string from = unixPath(path);
+    std::string aside = unixPath(to);
+    return !from.empty() && !aside.empty() && runShell("mv '" + from + "' '" + aside + "'");
+}
+
 std::vector<unsigned char> buildArchive(const std::vector<TestEntry>& entries, std::optional<int32_t> count) {
     size_t size = 4;
     for (const TestEntry& entry : entries) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,11 @@ std::vector<unsigned char> archiveOf(const std::vector<std::string>& names, int3
 std::vector<std::string> removable(const std::vector<unsigned char>& data, const char* keepName) {
     std::vector<std::string> paths;
     forEachRemovableEntry(data.data(), data.size(), "C:\\dir", keepName,
-                          [](const char* path, void* context) {
+                          [](const char* path, const char* name, void* context) {
+                              // The name is the path's last part.
+                              std::string text = path;
+                              EXPECT_EQ(text.substr(text.size() - strlen(name)), name);
+                              EXPECT_EQ(text[text.size() - strlen(name) - 1], '\\');
                               static_cast<std::vector<std::string>*>(context)->push_back(path);
                           },
                           &paths);

@@ -52,6 +52,36 @@ TEST(ExtractionFolderName, IsTheScrambledMainClassAndTheApplicationId) {
     EXPECT_FALSE(extractionFolderName(longest.c_str(), "1f2e3d4c", name, sizeof name));
 }
 
+// The folder name comes from the configuration: one that would climb out of
+// the per-machine folder, or name a drive, a stream or a device, is refused.
+TEST(MachineExtractionFolder, IsOnePlainNameBelowJars) {
+    struct Case {
+        const char* folderName;
+        const char* relative;   // null: refused
+    };
+    const Case cases[] = {
+        {"4A5B-1f2e3d4c", "jars\\4A5B-1f2e3d4c"},
+        {"4A5B", "jars\\4A5B"},
+        {"", nullptr},
+        {"..", nullptr},
+        {".", nullptr},
+        {"4A5B-..\\..\\x", nullptr},
+        {"4A5B-a/b", nullptr},
+        {"4A5B-C:x", nullptr},
+        {"NUL", nullptr},
+        {"4A5B-x.", nullptr},
+    };
+    for (const Case& c : cases) {
+        char relative[maxExtractDirLength + 1] = "unchanged";
+        bool made = machineExtractionFolder(c.folderName, relative, sizeof relative);
+        EXPECT_EQ(made, c.relative != nullptr) << c.folderName;
+        EXPECT_STREQ(relative, c.relative != nullptr ? c.relative : "") << c.folderName;
+    }
+    char small[8];
+    EXPECT_FALSE(machineExtractionFolder("4A5", small, sizeof small));
+    EXPECT_TRUE(machineExtractionFolder("4A", small, sizeof small));
+}
+
 TEST(EntryPath, PutsTwoBackslashesBeforeTheName) {
     char path[entryPathSize];
     ASSERT_TRUE(entryPath(".", "\\KLV.jar", path, sizeof path));
