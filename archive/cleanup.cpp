@@ -41,8 +41,8 @@ int configuredLocation() {
     return location;
 }
 
-void deleteEntryFile(const char* path, const char* name, void* folder) {
-    removeFolderEntry(folder, name, path);
+void deleteEntryFile(const char*, const char* name, void* folder) {
+    removeFolderEntry(*static_cast<const RemovalFolder*>(folder), name);
 }
 
 // The folder extraction used: a privileged start's per-machine folder,
@@ -130,8 +130,8 @@ void removeExtractedFiles(DWORD parentId) {
     if (!findEmbeddedArchive(&data, &size)) return;
     // Next to the executable, the executable itself and its directory stay.
     bool ownFolder = !privileged && location == 0;
-    HeldFile folder;
+    RemovalFolder folder;
     if (!openRemovalFolder(directory, !ownFolder, &folder)) return;
-    forEachRemovableEntry(data, size, directory, ownFolder ? executableName : nullptr, deleteEntryFile, folder.get());
-    if (!ownFolder) removeHeldFolder(folder.get());
+    forEachRemovableEntry(data, size, directory, ownFolder ? executableName : nullptr, deleteEntryFile, &folder);
+    if (!ownFolder) removeHeldFolder(folder);
 }

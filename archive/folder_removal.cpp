@@ -4,7 +4,9 @@
 
 #include <cwchar>
 
+#include "archive/extraction_paths.h"
 #include "util/system_library_win.h"
+#include "util/text_copy.h"
 
 namespace {
 
@@ -58,27 +60,45 @@ HANDLE openEntryIn(HANDLE folder, const char* name) {
 
 } // namespace
 
-bool openRemovalFolder(const char* directory, bool deletable, HeldFile* folder) {
-    folder->reset(openFolder(directory, deletable ? DELETE : 0));
+bool handleIsAt(HANDLE file, const char* path) {
+    char finalPath[MAX_PATH + 8];
+    DWORD length = GetFinalPathNameByHandleA(file, finalPath, sizeof finalPath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    return length > 0 && length < sizeof finalPath && sameFinalPath(finalPath, path);
+}
+
+bool openRemovalFolder(const char* directory, bool deletable, RemovalFolder* folder) {
+    HeldFile& handle = folder->handle;
+    handle.reset(openFolder(directory, deletable ? DELETE : 0));
     // Another process's current directory refuses deletion; its files may go all the same.
-    if (!folder->held() && deletable) folder->reset(openFolder(directory, 0));
-    if (!folder->held()) return false;
-    DWORD attributes = handleAttributes(folder->get());
+    if (!handle.held() && deletable) handle.reset(openFolder(directory, 0));
+    if (!handle.held()) return false;
+    // The name is asked too: Wine opens what a link to a folder points to,
+    // and shows the link only on the name.
+    DWORD attributes = handleAttributes(handle.get());
+    DWORD length = GetFinalPathNameByHandleA(handle.get(), folder->finalPath, sizeof folder->finalPath,
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     bool plain = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                 !showsLink(attributes) && !showsLink(GetFileAttributesA(directory));
-    if (!plain) folder->reset();
+                 !showsLink(attributes) && !showsLink(GetFileAttributesA(directory)) && length > 0 &&
+                 length < sizeof folder->finalPath;
+    if (!plain) handle.reset();
     return plain;
 }
 
-void removeFolderEntry(HANDLE folder, const char* name, const char* path) {
-    HeldFile entry(openEntryIn(folder, name));
+void removeFolderEntry(const RemovalFolder& folder, const char* name) {
+    HeldFile entry(openEntryIn(folder.handle.get(), name));
     if (!entry.held()) return;
     DWORD attributes = handleAttributes(entry.get());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
-    if (!showsLink(attributes) && showsLink(GetFileAttributesA(path))) return;
+    // A link opened as itself is deleted as a link; anything else must be
+    // this folder's own entry.
+    char path[MAX_PATH + 8];
+    if (!showsLink(attributes) &&
+        !(joinPath(path, sizeof path, folder.finalPath, name, PathSeparator::always) && handleIsAt(entry.get(), path))) {
+        return;
+    }
     deleteThrough(entry.get());
 }
 
-bool removeHeldFolder(HANDLE folder) {
-    return deleteThrough(folder);
+bool removeHeldFolder(const RemovalFolder& folder) {
+    return deleteThrough(folder.handle.get());
 }

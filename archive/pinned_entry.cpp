@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/folder_removal.h"
 #include "config/launcher_config.h"
 #include "ui/report.h"
 #include "util/handle_win.h"
@@ -30,16 +31,12 @@ bool isLinkOrFolder(DWORD attributes) {
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
 }
 
-// The handle and the name both show a plain file. The name is asked too
-// because Wine opens what a link points to even when asked for the link.
+// The handle shows a plain file, and one that is at path itself: Wine opens
+// what a link points to even when asked for the link.
 bool isPlainFile(HANDLE file, const char* path) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
-        isLinkOrFolder(tag.FileAttributes)) {
-        return false;
-    }
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !isLinkOrFolder(attributes);
+    return GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) &&
+           !isLinkOrFolder(tag.FileAttributes) && handleIsAt(file, path);
 }
 
 // One name only: a second one could be somewhere its owner writes through.

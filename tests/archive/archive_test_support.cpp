@@ -8,19 +8,20 @@
 
 namespace {
 
-// The Linux path of a path on any drive of the prefix, by Wine's own mapping.
+// The Linux path of a path on any drive of the prefix: the drive's root by
+// Wine's own mapping, then the rest, which need not exist.
 std::string unixPath(const std::string& windowsPath) {
     using UnixFileName = char*(CDECL*)(const wchar_t*);
     static auto unixFileName = reinterpret_cast<UnixFileName>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    wchar_t wide[MAX_PATH];
-    if (unixFileName == nullptr || MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH) == 0) {
-        return "";
-    }
-    char* name = unixFileName(wide);
+    if (unixFileName == nullptr || windowsPath.size() < 3 || windowsPath[1] != ':' || windowsPath[2] != '\\') return "";
+    wchar_t root[] = {static_cast<wchar_t>(windowsPath[0]), L':', L'\\', L'\0'};
+    char* name = unixFileName(root);
     if (name == nullptr) return "";
     std::string path = name;
     HeapFree(GetProcessHeap(), 0, name);
+    if (!path.empty() && path.back() != '/') path += '/';
+    for (char c : windowsPath.substr(3)) path += c == '\\' ? '/' : c;
     return path;
 }
 

@@ -83,7 +83,8 @@ protected:
     void expectOwnClassesRan(const Launch& run) const {
         EXPECT_EQ(run.exitCode, ownClassesRan);
         EXPECT_EQ(run.messages, std::vector<std::string>{});
-        EXPECT_NE(run.trace.find(pathOf(carriedApp()) + "!/" + appClassEntry), std::string::npos) << run.trace;
+        // The VM names the JAR with one backslash before its name.
+        EXPECT_NE(run.trace.find(folder_ + carriedApp().name + "!/" + appClassEntry), std::string::npos) << run.trace;
         for (const TestEntry& entry : carriedEntries()) {
             EXPECT_TRUE(readFile(pathOf(entry)) == entry.content) << entry.name;
         }
