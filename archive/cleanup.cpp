@@ -41,7 +41,7 @@ int configuredLocation() {
     return location;
 }
 
-void deleteEntryFile(const char*, const char* name, void* folder) {
+void deleteEntryFile(const char* name, void* folder) {
     removeFolderEntry(*static_cast<const RemovalFolder*>(folder), name);
 }
 
@@ -132,6 +132,6 @@ void removeExtractedFiles(DWORD parentId) {
     bool ownFolder = !privileged && location == 0;
     RemovalFolder folder;
     if (!openRemovalFolder(directory, !ownFolder, &folder)) return;
-    forEachRemovableEntry(data, size, directory, ownFolder ? executableName : nullptr, deleteEntryFile, &folder);
+    forEachRemovableEntry(data, size, ownFolder ? executableName : nullptr, deleteEntryFile, &folder);
     if (!ownFolder) removeHeldFolder(folder);
 }
