@@ -6,12 +6,16 @@
 #include "archive/cleanup_list.h"
 #include "archive/extract.h"
 #include "archive/extraction_paths.h"
+#include "archive/folder_removal.h"
 #include "config/config_store.h"
 #include "config/config_values.h"
 #include "config/launcher_config.h"
+#include "trust/start_kind_win.h"
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
+#include "util/local_app_data_win.h"
 #include "util/module_path_win.h"
+#include "util/text_copy.h"
 
 namespace {
 
@@ -37,8 +41,30 @@ int configuredLocation() {
     return location;
 }
 
-void deleteEntryFile(const char* path, void*) {
-    DeleteFileA(path);
+void deleteEntryFile(const char* name, void* folder) {
+    removeFolderEntry(*static_cast<const RemovalFolder*>(folder), name);
+}
+
+// The folder extraction used: a privileged start's per-machine folder,
+// named as openMachineFolder names it but never made here; else the one
+// extractLocation names, taken from the executable's directory whatever
+// directory the parent left current.
+bool extractionFolderOf(bool privileged, int location, const char* executable, const char* folderName,
+                        char* directory, size_t size) {
+    if (privileged) {
+        char base[MAX_PATH];
+        char relative[maxExtractDirLength + 1];
+        DWORD error = ERROR_SUCCESS;
+        return programDataFolder(base, sizeof base, &error) &&
+               machineExtractionFolder(folderName, relative, sizeof relative) &&
+               joinTexts(directory, size, base, "\\Kestrel\\", relative);
+    }
+    char tempDirectory[MAX_PATH + 1] = "";
+    if (usesTempDirectory(location)) {
+        DWORD tempLength = GetTempPathA(sizeof tempDirectory, tempDirectory);
+        if (tempLength == 0 || tempLength >= sizeof tempDirectory) return false;
+    }
+    return extractionDirectory(location, executable, tempDirectory, folderName, directory, size);
 }
 
 } // namespace
@@ -81,25 +107,20 @@ void spawnConfiguredCleanup() {
 void removeExtractedFiles(DWORD parentId) {
     waitForParent(parentId);
 
-    // Locations 0 and 1 are taken from the executable's directory, whatever
-    // directory the parent left current.
     char executable[MAX_PATH];
     const char* executableName = readExecutableFolder(executable, sizeof executable);
     if (executableName == nullptr) return;
 
+    // The same token as the parent's, so the same kind of start and folder.
+    bool privileged = privilegedStart();
     int location = configuredLocation();
-    char tempDirectory[MAX_PATH + 1] = "";
-    if (usesTempDirectory(location)) {
-        DWORD tempLength = GetTempPathA(sizeof tempDirectory, tempDirectory);
-        if (tempLength == 0 || tempLength >= sizeof tempDirectory) return;
-    }
     // The folder is named as extraction named it.
     char* scrambledMainClass = loadConfigString(nullptr, scrambledMainClassId);
     char* applicationId = loadConfigString(nullptr, applicationIdId);
     char folderName[maxExtractDirLength + 1];
     char directory[maxExtractDirLength + 1];
     bool found = extractionFolderName(scrambledMainClass, applicationId, folderName, sizeof folderName) &&
-                 extractionDirectory(location, executable, tempDirectory, folderName, directory, sizeof directory);
+                 extractionFolderOf(privileged, location, executable, folderName, directory, sizeof directory);
     free(scrambledMainClass);
     free(applicationId);
     if (!found) return;
@@ -108,6 +129,9 @@ void removeExtractedFiles(DWORD parentId) {
     size_t size = 0;
     if (!findEmbeddedArchive(&data, &size)) return;
     // Next to the executable, the executable itself and its directory stay.
-    forEachRemovableEntry(data, size, directory, location == 0 ? executableName : nullptr, deleteEntryFile, nullptr);
-    if (location != 0) RemoveDirectoryA(directory);
+    bool ownFolder = !privileged && location == 0;
+    RemovalFolder folder;
+    if (!openRemovalFolder(directory, !ownFolder, &folder)) return;
+    forEachRemovableEntry(data, size, ownFolder ? executableName : nullptr, deleteEntryFile, &folder);
+    if (!ownFolder) removeHeldFolder(folder);
 }

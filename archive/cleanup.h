@@ -23,6 +23,8 @@ HANDLE openParentProcess(DWORD parentId);
 
 // The whole work of that copy: waits for the process parentId to end (at most
 // 30 s; not at all when openParentProcess gives none), then deletes the
-// archive's files from the extraction directory and the directory itself. The
-// executable and, for location 0, its directory stay. Reports nothing.
+// archive's files from the extraction directory (a privileged start's: the
+// per-machine one) and the directory itself, all through handles that never
+// follow a link (archive/folder_removal.h). The executable and, for location
+// 0, its directory stay. Reports nothing.
 void removeExtractedFiles(DWORD parentId);

@@ -10,7 +10,10 @@
 #include "archive/archive_resource.h"
 #include "archive/extraction_paths.h"
 #include "archive/file_calls.h"
+#include "archive/pinned_entry.h"
 #include "config/launcher_config.h"
+#include "trust/protected_folder_win.h"
+#include "trust/start_kind_win.h"
 #include "ui/internal_error.h"
 #include "ui/report.h"
 #include "util/growable_string.h"
@@ -42,9 +45,31 @@ void reportWriteFailure(const char* path, DWORD error) {
     reportSystemError(error, messageText(fileWriteMessage), path);
 }
 
+// A privileged start's folder is the per-machine one, protected and held
+// until the process ends, whatever extractLocation says: the executable's
+// folder and the one for temporary files may be folders that users change.
+bool openMachineExtractDir(const char* folderName, char* directory, size_t size) {
+    char relative[maxExtractDirLength + 1];
+    if (!machineExtractionFolder(folderName, relative, sizeof relative)) {
+        reportSystemError(ERROR_INVALID_NAME, messageText(fileAccessMessage), folderName);
+        return false;
+    }
+    HeldFile folder;
+    if (!openMachineFolder(relative, directory, size, &folder)) return false;
+    // Never closed: while the process runs, nothing can move or replace it.
+    folder.release();
+    return true;
+}
+
 // Reports a failure to determine the directory and returns false.
-bool chooseExtractDir(char* directory, size_t size) {
+bool chooseExtractDir(bool privileged, char* directory, size_t size) {
     const LauncherConfig& config = launcherConfig;
+    char folderName[maxExtractDirLength + 1];
+    if (!extractionFolderName(config.scrambledMainClass, config.applicationId, folderName, sizeof folderName)) {
+        reportSystemError(ERROR_FILENAME_EXCED_RANGE, messageText(fileAccessMessage), config.scrambledMainClass);
+        return false;
+    }
+    if (privileged) return openMachineExtractDir(folderName, directory, size);
     char tempDirectory[MAX_PATH + 1] = "";
     char ownDirectory[MAX_PATH + 1] = "";
     if (usesTempDirectory(config.extractLocation)) {
@@ -62,9 +87,7 @@ bool chooseExtractDir(char* directory, size_t size) {
             return false;
         }
     }
-    char folderName[maxExtractDirLength + 1];
-    if (!extractionFolderName(config.scrambledMainClass, config.applicationId, folderName, sizeof folderName) ||
-        !extractionDirectory(config.extractLocation, ownDirectory, tempDirectory, folderName, directory, size)) {
+    if (!extractionDirectory(config.extractLocation, ownDirectory, tempDirectory, folderName, directory, size)) {
         reportSystemError(ERROR_FILENAME_EXCED_RANGE, messageText(fileAccessMessage), config.scrambledMainClass);
         return false;
     }
@@ -148,13 +171,6 @@ ArchiveStep nextEntry(ArchiveReader* reader, HANDLE imageFile, DWORD fileOffset,
     return nextArchiveEntry(reader, entry);
 }
 
-// A file that another process holds may be one that another instance,
-// started at the same moment, is writing right now; running on it before
-// that write ends would put half a JAR on the class path. The file gets this
-// long to turn up to date, or to be let go, before it is kept as it is.
-constexpr DWORD heldFileWaitMs = 5000;
-constexpr DWORD heldFilePollMs = 50;
-
 WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
     for (DWORD waited = 0;; waited += heldFilePollMs) {
         HeldFile file(extractionFileCalls.createFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -175,11 +191,13 @@ WriteOutcome writeEntry(const char* path, const ArchiveEntry& entry) {
 }
 
 // Handles every entry and collects their paths; false when extraction stopped.
+// A privileged start proves and holds each file (pinEntry); an ordinary one
+// trusts a file of the entry's size and time and keeps what it can't replace.
 // knownFiles counts the paths at the end of the list that are files for sure
-// and class path entries of their own (no ';' in them): an up-to-date file
-// passed a test that no directory passes, a written one was just made. A kept
-// name may be anything, and the count starts again after it.
-bool extractEntries(ArchiveReader* reader, GrowableString* extractionList, int* knownFiles) {
+// and class path entries of their own (no ';' in them): an up-to-date or
+// pinned file passed a test that no directory passes, a written one was just
+// made. A kept name may be anything, and the count starts again after it.
+bool extractEntries(bool privileged, ArchiveReader* reader, GrowableString* extractionList, int* knownFiles) {
     HeldFile imageFile;
     DWORD fileOffset = 0;
     openArchiveFile(reader->data, reader->size, &imageFile, &fileOffset);
@@ -201,6 +219,11 @@ bool extractEntries(ArchiveReader* reader, GrowableString* extractionList, int* 
         entryPath(extractDir, entry.name, path, sizeof path);
         bool oneEntry = appendString(extractionList, path) && appendString(extractionList, ";") &&
                         strchr(path, ';') == nullptr;
+        if (privileged) {
+            if (!pinEntry(path, entry)) return false;
+            *knownFiles = oneEntry ? *knownFiles + 1 : 0;
+            continue;
+        }
         if (isUpToDate(path, entry)) {
             *knownFiles = oneEntry ? *knownFiles + 1 : 0;
             continue;
@@ -211,42 +234,27 @@ bool extractEntries(ArchiveReader* reader, GrowableString* extractionList, int* 
     }
 }
 
-} // namespace
-
-void extractArchive(const char* firstArgument) {
-    const LauncherConfig& config = launcherConfig;
-    if (firstArgument != nullptr &&
-        (strcmp(firstArgument, config.installSwitch) == 0 || strcmp(firstArgument, config.uninstallSwitch) == 0)) {
-        return;
-    }
-    const unsigned char* data = nullptr;
-    size_t size = 0;
-    if (findEmbeddedArchive(&data, &size)) extractArchiveImage(data, size);
-}
-
-void extractArchiveImage(const unsigned char* data, size_t size) {
-    free(extractDir);
-    extractDir = nullptr;
-    archiveEntryCount = 0;
-    launcherConfig.classPathExtractedFiles = 0;
+// The work of extractArchiveImage; false when extraction stopped.
+bool extractInto(bool privileged, const unsigned char* data, size_t size) {
     ArchiveReader reader;
     if (!openArchive(data, size, &reader)) {
         reportDamagedArchive();
-        return;
+        return false;
     }
     archiveEntryCount = reader.count;
 
     char directory[maxExtractDirLength + 1];
-    if (!chooseExtractDir(directory, sizeof directory)) return;
+    if (!chooseExtractDir(privileged, directory, sizeof directory)) return false;
     extractDir = duplicateText(directory);
-    if (extractDir == nullptr) return;
+    if (extractDir == nullptr) return false;
     // An existing directory is fine; one that can't be made shows up as the
     // first file that can't be written.
-    if (launcherConfig.extractLocation != 0) CreateDirectoryA(extractDir, nullptr);
+    if (!privileged && launcherConfig.extractLocation != 0) CreateDirectoryA(extractDir, nullptr);
 
     GrowableString extractionList = {};
     int knownFiles = 0;
-    if (extractEntries(&reader, &extractionList, &knownFiles)) {
+    bool extracted = extractEntries(privileged, &reader, &extractionList, &knownFiles);
+    if (extracted) {
         char* composed = composeClassPath(launcherConfig.classPath, extractionList.buffer != nullptr ? extractionList.buffer : "");
         if (composed != nullptr) {
             free(launcherConfig.classPath);
@@ -255,4 +263,27 @@ void extractArchiveImage(const unsigned char* data, size_t size) {
         }
     }
     free(extractionList.buffer);
+    return extracted;
+}
+
+} // namespace
+
+bool extractArchive(const char* firstArgument) {
+    const LauncherConfig& config = launcherConfig;
+    if (firstArgument != nullptr &&
+        (strcmp(firstArgument, config.installSwitch) == 0 || strcmp(firstArgument, config.uninstallSwitch) == 0)) {
+        return true;
+    }
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    return !findEmbeddedArchive(&data, &size) || extractArchiveImage(data, size);
+}
+
+bool extractArchiveImage(const unsigned char* data, size_t size) {
+    free(extractDir);
+    extractDir = nullptr;
+    archiveEntryCount = 0;
+    launcherConfig.classPathExtractedFiles = 0;
+    bool privileged = privilegedStart();
+    return extractInto(privileged, data, size) || !privileged;
 }

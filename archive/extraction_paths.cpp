@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/file_name_rules.h"
 #include "util/text_copy.h"
 
 namespace {
@@ -11,6 +12,21 @@ namespace {
 // than outputSize.
 size_t extractDirRoom(size_t outputSize) {
     return outputSize < maxExtractDirLength + 1 ? outputSize : maxExtractDirLength + 1;
+}
+
+char foldCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+// The path past what marks its kind: the prefix of a final path, or the two
+// backslashes of a UNC path, which unc then tells.
+const char* pathBody(const char* path, bool* unc) {
+    if (strncmp(path, "\\\\?\\", 4) == 0) {
+        *unc = strncmp(path + 4, "UNC\\", 4) == 0;
+        return path + (*unc ? 8 : 4);
+    }
+    *unc = strncmp(path, "\\\\", 2) == 0;
+    return path + (*unc ? 2 : 0);
 }
 
 } // namespace
@@ -23,6 +39,33 @@ bool extractionFolderName(const char* scrambledMainClass, const char* applicatio
                           size_t outputSize) {
     return joinTexts(output, extractDirRoom(outputSize), scrambledMainClass, applicationId[0] != '\0' ? "-" : "",
                      applicationId);
+}
+
+bool machineExtractionFolder(const char* folderName, char* output, size_t outputSize) {
+    if (!isSafeFileName(folderName, strlen(folderName))) {
+        if (outputSize > 0) output[0] = '\0';
+        return false;
+    }
+    return joinPath(output, outputSize, "jars", folderName, PathSeparator::always);
+}
+
+bool sameFinalPath(const char* finalPath, const char* path) {
+    bool finalUnc = false;
+    bool pathUnc = false;
+    const char* a = pathBody(finalPath, &finalUnc);
+    const char* b = pathBody(path, &pathUnc);
+    if (finalUnc != pathUnc) return false;
+    for (;;) {
+        if (*a == '\\' && *b == '\\') {
+            while (*a == '\\') ++a;
+            while (*b == '\\') ++b;
+            continue;
+        }
+        if (foldCase(*a) != foldCase(*b)) return false;
+        if (*a == '\0') return true;
+        ++a;
+        ++b;
+    }
 }
 
 bool extractionDirectory(int location, const char* ownDirectory, const char* tempDirectory,

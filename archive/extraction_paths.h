@@ -23,6 +23,17 @@ bool usesTempDirectory(int location);
 bool extractionFolderName(const char* scrambledMainClass, const char* applicationId, char* output,
                           size_t outputSize);
 
+// The folder of a privileged start below the per-machine folder: "jars", a
+// backslash and folderName. False when folderName is not one plain file name
+// (a separator or ".." would put the files elsewhere) or the text does not fit.
+bool machineExtractionFolder(const char* folderName, char* output, size_t outputSize);
+
+// True when finalPath, a path as the system gives it for an open handle
+// ("\\?\C:\..." or "\\?\UNC\server\..."), names path, which may be
+// written either way: ASCII letters compared without regard to case, a run
+// of backslashes taken as one (an entry's path has two before its name).
+bool sameFinalPath(const char* finalPath, const char* path);
+
 // The extraction directory for extractLocation: ownDirectory itself for 0, its
 // sub-directory subdirectoryName for 1, and subdirectoryName inside
 // tempDirectory (which ends in a backslash) for any other value. False when

@@ -1,10 +1,14 @@
 // Archive extraction figures under Wine (no assertions): the warm start's
 // up-to-date check, and cold extraction against CopyFileA of the same bytes.
+// With the argument "warm-100mb", only the warm extraction step of 100 MB of
+// JARs, for the kind of start this process is: an ordinary one checks size
+// and time, a privileged one compares every byte and holds the files.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "config/config_store.h"
 #include "config/config_values.h"
 #include "config/launcher_config.h"
+#include "trust/start_kind_win.h"
 #include "bench/bench_median.h"
 
 namespace {
@@ -111,13 +116,41 @@ void coldExtraction(const std::vector<Sample>& samples) {
     RemoveDirectoryA(copy.c_str());
 }
 
+// The warm extraction step of a start that carries 100 MB in 20 JARs. A
+// privileged start keeps its files open until it ends, so the runs here add
+// to what it holds; the files stay for the script to remove.
+void warmHundredMegabytes() {
+    std::vector<Sample> samples;
+    for (int i = 0; i < 20; ++i) samples.push_back({"\\bulk-" + std::to_string(i) + ".jar", 5 * 1024 * 1024});
+    std::vector<unsigned char> archive = buildArchive(samples);
+    replaceConfigText(&launcherConfig.scrambledMainClass, "KestrelBenchWarm100");
+    extract(archive);
+    std::vector<double> times;
+    for (int run = 0; run < 10; ++run) {
+        double start = nowMs();
+        extract(archive);
+        times.push_back(nowMs() - start);
+    }
+    printf("warm extraction step, 100 MB in 20 JARs, %s start: median %.2f ms, best %.2f ms (10 runs)\n",
+           privilegedStart() ? "privileged" : "ordinary", bench::median(times),
+           *std::min_element(times.begin(), times.end()));
+    if (!privilegedStart()) {
+        removeFiles(directoryOf("KestrelBenchWarm100"), samples);
+        RemoveDirectoryA(directoryOf("KestrelBenchWarm100").c_str());
+    }
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     launcherConfig.messages[(fileAccessMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileAccessMessage);
     launcherConfig.messages[(fileWriteMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileWriteMessage);
     launcherConfig.extractLocation = 2;
     replaceConfigText(&launcherConfig.applicationId, "");
+    if (argc == 2 && strcmp(argv[1], "warm-100mb") == 0) {
+        warmHundredMegabytes();
+        return 0;
+    }
 
     // Five entries of 3,707,686 bytes in all, as a typical desktop application carries.
     std::vector<Sample> five = {{"\\KLV.jar", 412345},

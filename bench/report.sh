@@ -89,6 +89,10 @@ for arch in "${arches[@]}"; do
     copy=$(pick "$log" '^CopyFileA' 's/.*\(([0-9]+ MB\/s)\).*/\1/')
     ratio=$(pick "$log" 'throughput / copy' 's/.*: ([0-9.]+).*/\1/')
     row "cold extraction / CopyFileA, 5 JARs ($arch)" "$extraction / $copy = $ratio" "none set"
+    for kind in ordinary privileged; do
+      row "warm extraction step, 100 MB of JARs, $kind start ($arch)" \
+          "$(pick "$log" "100 MB in 20 JARs, $kind start" 's/.*median ([0-9.]+ ms).*/\1/')" "none set"
+    done
   fi
 
   log=$logs/output_pipe-$arch.txt

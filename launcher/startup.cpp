@@ -44,9 +44,9 @@ bool enterExecutableDirectory() {
     return true;
 }
 
-void loadConfigurationAndExtract(const char* firstArgument) {
+bool loadConfigurationAndExtract(const char* firstArgument) {
     loadConfiguration();
-    extractArchive(firstArgument);
+    return extractArchive(firstArgument);
 }
 
 namespace {

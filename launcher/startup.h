@@ -16,8 +16,9 @@ void allowForegroundWindow();
 bool isCleanupCommandLine(int count, char** vector);
 bool enterExecutableDirectory();
 // Every configuration value, then the embedded archive's extraction (skipped
-// when firstArgument is the install or uninstall switch).
-void loadConfigurationAndExtract(const char* firstArgument);
+// when firstArgument is the install or uninstall switch). False when the
+// start must not go on (extractArchive).
+bool loadConfigurationAndExtract(const char* firstArgument);
 bool takeSingleInstanceMutex();
 
 // The cleanup process, the mutex and the service hand-over: what every way

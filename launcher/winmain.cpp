@@ -69,7 +69,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!captureLaunchDirectory()) return 0;
     rememberHandOverDirectory();
     if (!enterExecutableDirectory()) return 0;
-    loadConfigurationAndExtract(firstArgument);
+    if (!loadConfigurationAndExtract(firstArgument)) return 0;
 
     if (launcherConfig.serviceName[0] != '\0') {
         if (handleServiceSwitch(&argumentCount, &argumentVector, prepareProcessEnd)) return 0;

@@ -6,6 +6,48 @@
 #include "archive/archive_format.h"
 #include "tests/probe/window_probe.h"
 
+namespace {
+
+// The Linux path of a path on any drive of the prefix: the drive's root by
+// Wine's own mapping, then the rest, which need not exist.
+std::string unixPath(const std::string& windowsPath) {
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    static auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr || windowsPath.size() < 3 || windowsPath[1] != ':' || windowsPath[2] != '\\') return "";
+    wchar_t root[] = {static_cast<wchar_t>(windowsPath[0]), L':', L'\\', L'\0'};
+    char* name = unixFileName(root);
+    if (name == nullptr) return "";
+    std::string path = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    if (!path.empty() && path.back() != '/') path += '/';
+    for (char c : windowsPath.substr(3)) path += c == '\\' ? '/' : c;
+    return path;
+}
+
+bool runShell(const std::string& command) {
+    return probe::runLinuxCommand(command, 30000) == 0;
+}
+
+} // namespace
+
+bool plantLink(const std::string& link, const std::string& target) {
+    std::string from = unixPath(link);
+    std::string to = unixPath(target);
+    return !from.empty() && !to.empty() && runShell("ln -s '" + to + "' '" + from + "'");
+}
+
+bool removeWithoutFollowing(const std::string& path) {
+    std::string where = unixPath(path);
+    return !where.empty() && runShell("rm -rf '" + where + "'");
+}
+
+bool moveAside(const std::string& path, const std::string& to) {
+    std::string from = unixPath(path);
+    std::string aside = unixPath(to);
+    return !from.empty() && !aside.empty() && runShell("mv '" + from + "' '" + aside + "'");
+}
+
 std::vector<unsigned char> buildArchive(const std::vector<TestEntry>& entries, std::optional<int32_t> count) {
     size_t size = 4;
     for (const TestEntry& entry : entries) {

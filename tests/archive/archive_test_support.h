@@ -143,6 +143,15 @@ std::string patternBytes(size_t size, unsigned seed);
 bool holdFileInHelper(ChildProcess* helper, const std::string& path);
 std::string helperPath();
 
+// Links and removals made as a user's process would make them: under Wine a
+// Unix symbolic link, which Windows code sees as a junction. Both run a Linux
+// command, so they take paths on any drive of the prefix.
+bool plantLink(const std::string& link, const std::string& target);
+// Removes path and all below it without following links (rm -rf).
+bool removeWithoutFollowing(const std::string& path);
+// Renames path (mv), whatever handles hold it.
+bool moveAside(const std::string& path, const std::string& to);
+
 // Waits up to timeoutMs for condition to hold.
 template <typename Condition>
 bool eventually(Condition condition, DWORD timeoutMs = 10000) {

@@ -229,6 +229,39 @@ TEST(LauncherCleanup, TwoAtOnceRemoveOnlyTheListedFiles) {
     }
 }
 
+// Whoever may change the extraction directory could swap it, or a name in
+// it, for a link to someone else's files: the cleanup deletes nothing a link
+// leads to.
+TEST(LauncherCleanup, NeverDeletesThroughALink) {
+    ProgramCopy copy("kestrel_archive_launcher_sub");
+    ASSERT_EQ(copy.run(""), 0u);
+    ScratchDirectory target;
+    for (const TestEntry& entry : fixtureEntries()) writeFile(target.path() + entry.name, "mine");
+    auto targetWhole = [&] {
+        for (const TestEntry& entry : fixtureEntries()) {
+            if (readFile(target.path() + entry.name) != "mine") return false;
+        }
+        return true;
+    };
+
+    // The whole directory.
+    ASSERT_TRUE(moveAside(copy.subdirectory(), copy.directory() + "\\aside"));
+    ASSERT_TRUE(plantLink(copy.subdirectory(), target.path()));
+    EXPECT_EQ(copy.run(cleanupArguments(0)), 0u);
+    EXPECT_TRUE(targetWhole());
+    ASSERT_TRUE(removeWithoutFollowing(copy.subdirectory()));
+
+    // One name in it; the other files go.
+    ASSERT_TRUE(moveAside(copy.directory() + "\\aside", copy.subdirectory()));
+    std::string linked = copy.subdirectory() + fixtureEntries()[0].name;
+    ASSERT_TRUE(removeWithoutFollowing(linked));
+    ASSERT_TRUE(plantLink(linked, target.path() + fixtureEntries()[0].name));
+    EXPECT_EQ(copy.run(cleanupArguments(0)), 0u);
+    EXPECT_TRUE(targetWhole());
+    EXPECT_FALSE(fileExists(copy.subdirectory() + fixtureEntries()[1].name));
+    removeWithoutFollowing(copy.subdirectory());
+}
+
 TEST(LauncherCleanup, StartedByAnEndingProcessDeletesAfterItEnds) {
     ProgramCopy copy("kestrel_archive_helper", "helper.exe");
     ASSERT_EQ(copy.run("extract"), 0u);

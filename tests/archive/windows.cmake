@@ -70,6 +70,27 @@ add_dependencies(kestrel_archive_tests kestrel_archive_launcher_crowd)
 
 kestrel_wine_tests(kestrel_archive_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
+# Privileged starts: this program runs with the elevated token, so the
+# launcher copies it starts extract into the per-machine folder, named by
+# the main class and an application id that carries the architecture (both
+# trees may share one rig). Its cases share that folder: one at a time.
+set(privilegedRc ${CMAKE_CURRENT_BINARY_DIR}/archive_launcher_privileged.rc)
+kestrel_fixture_rc(${privilegedRc} MAIN_CLASS "org.kestrel.archive.App"
+  SETTINGS "jvm-paths=${crowdStandin_JVM}" "jre-search-order=0" "class-path=" "extract-location=1"
+           "allow-multiple-instances=1" "delete-extracted-files=0" "application-id=privileged-${CMAKE_SYSTEM_PROCESSOR}"
+  EXTRA "${archiveRcInclude}")
+kestrel_add_launcher(kestrel_archive_launcher_privileged ${privilegedRc})
+add_dependencies(kestrel_archive_launcher_privileged kestrel_standin_jvm)
+set_property(SOURCE ${privilegedRc} APPEND PROPERTY OBJECT_DEPENDS ${archiveRcDependencies})
+add_executable(kestrel_archive_privileged_tests ${archiveTestDir}/privileged_test.cpp
+  ${archiveTestDir}/archive_test_support.cpp)
+target_include_directories(kestrel_archive_privileged_tests PRIVATE ${archiveTestDir})
+target_link_libraries(kestrel_archive_privileged_tests PRIVATE kestrel_launcher kestrel_probe gtest_main)
+target_link_options(kestrel_archive_privileged_tests PRIVATE -static)
+add_dependencies(kestrel_archive_privileged_tests kestrel_archive_launcher_privileged kestrel_archive_helper)
+kestrel_privileged_tests(kestrel_archive_privileged_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  PROPERTIES RESOURCE_LOCK kestrel_archive_machine_folder)
+
 # The benchmark prints figures; bench/archive_bench.sh builds and runs it.
 add_executable(kestrel_archive_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/archive_bench.cpp)
 target_link_libraries(kestrel_archive_bench PRIVATE kestrel_archive)

@@ -20,29 +20,29 @@ std::vector<unsigned char> archiveOf(const std::vector<std::string>& names, int3
 }
 
 std::vector<std::string> removable(const std::vector<unsigned char>& data, const char* keepName) {
-    std::vector<std::string> paths;
-    forEachRemovableEntry(data.data(), data.size(), "C:\\dir", keepName,
-                          [](const char* path, void* context) {
-                              static_cast<std::vector<std::string>*>(context)->push_back(path);
+    std::vector<std::string> names;
+    forEachRemovableEntry(data.data(), data.size(), keepName,
+                          [](const char* name, void* context) {
+                              static_cast<std::vector<std::string>*>(context)->push_back(name);
                           },
-                          &paths);
-    return paths;
+                          &names);
+    return names;
 }
 
 TEST(CleanupList, ListsSafeEntriesInArchiveOrder) {
     auto data = archiveOf({"\\KLV.jar", "\\derby.jar"}, 2);
-    EXPECT_EQ(removable(data, nullptr), (std::vector<std::string>{"C:\\dir\\\\KLV.jar", "C:\\dir\\\\derby.jar"}));
+    EXPECT_EQ(removable(data, nullptr), (std::vector<std::string>{"KLV.jar", "derby.jar"}));
 }
 
 TEST(CleanupList, SkipsUnsafeNames) {
     auto data = archiveOf({"\\..\\boot.ini", "\\a.jar", "\\sub\\b.jar", "\\C:x", "\\CON", "/c.jar", "\\d.jar"}, 7);
-    EXPECT_EQ(removable(data, nullptr), (std::vector<std::string>{"C:\\dir\\\\a.jar", "C:\\dir\\\\d.jar"}));
+    EXPECT_EQ(removable(data, nullptr), (std::vector<std::string>{"a.jar", "d.jar"}));
 }
 
 TEST(CleanupList, KeepsTheNamedFileWhateverItsCase) {
     auto data = archiveOf({"\\App.EXE", "\\a.jar", "\\app.exe.jar"}, 3);
     EXPECT_EQ(removable(data, "app.exe"),
-              (std::vector<std::string>{"C:\\dir\\\\a.jar", "C:\\dir\\\\app.exe.jar"}));
+              (std::vector<std::string>{"a.jar", "app.exe.jar"}));
     EXPECT_EQ(removable(data, nullptr).size(), 3u);
 }
 
@@ -52,7 +52,7 @@ TEST(CleanupList, StopsAtDamage) {
     EXPECT_EQ(removable(data, nullptr).size(), 2u);
     // A cut inside the second entry leaves only the first.
     data.resize(data.size() - 1);
-    EXPECT_EQ(removable(data, nullptr), (std::vector<std::string>{"C:\\dir\\\\a.jar"}));
+    EXPECT_EQ(removable(data, nullptr), (std::vector<std::string>{"a.jar"}));
     // Too short for a count, or no entries: nothing.
     EXPECT_TRUE(removable(std::vector<unsigned char>(3, 0), nullptr).empty());
     EXPECT_TRUE(removable(archiveOf({"\\a.jar"}, -1), nullptr).empty());

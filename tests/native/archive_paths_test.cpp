@@ -52,6 +52,62 @@ TEST(ExtractionFolderName, IsTheScrambledMainClassAndTheApplicationId) {
     EXPECT_FALSE(extractionFolderName(longest.c_str(), "1f2e3d4c", name, sizeof name));
 }
 
+// The folder name comes from the configuration: one that would climb out of
+// the per-machine folder, or name a drive, a stream or a device, is refused.
+TEST(MachineExtractionFolder, IsOnePlainNameBelowJars) {
+    struct Case {
+        const char* folderName;
+        const char* relative;   // null: refused
+    };
+    const Case cases[] = {
+        {"4A5B-1f2e3d4c", "jars\\4A5B-1f2e3d4c"},
+        {"4A5B", "jars\\4A5B"},
+        {"", nullptr},
+        {"..", nullptr},
+        {".", nullptr},
+        {"4A5B-..\\..\\x", nullptr},
+        {"4A5B-a/b", nullptr},
+        {"4A5B-C:x", nullptr},
+        {"NUL", nullptr},
+        {"4A5B-x.", nullptr},
+    };
+    for (const Case& c : cases) {
+        char relative[maxExtractDirLength + 1] = "unchanged";
+        bool made = machineExtractionFolder(c.folderName, relative, sizeof relative);
+        EXPECT_EQ(made, c.relative != nullptr) << c.folderName;
+        EXPECT_STREQ(relative, c.relative != nullptr ? c.relative : "") << c.folderName;
+    }
+    char small[8];
+    EXPECT_FALSE(machineExtractionFolder("4A5", small, sizeof small));
+    EXPECT_TRUE(machineExtractionFolder("4A", small, sizeof small));
+}
+
+// Where the system says an open file is, against where it was opened: only
+// the same place, whatever the letter case and doubled backslashes, matches.
+TEST(SameFinalPath, MatchesOnlyTheSamePlace) {
+    struct Case {
+        const char* finalPath;
+        const char* path;
+        bool same;
+    };
+    const Case cases[] = {
+        {"\\\\?\\C:\\ProgramData\\Kestrel\\jars\\4A5B\\app.jar", "C:\\ProgramData\\Kestrel\\jars\\4A5B\\\\app.jar", true},
+        {"\\\\?\\C:\\ProgramData\\Kestrel\\JARS\\4a5b\\App.jar", "c:\\programdata\\kestrel\\jars\\4A5B\\app.jar", true},
+        {"C:\\apps\\4A5B\\KLV.jar", "C:\\apps\\4A5B\\KLV.jar", true},
+        {"\\\\?\\C:\\apps\\4A5B\\KLV.jar", "\\\\?\\C:\\apps\\4A5B\\\\KLV.jar", true},
+        {"\\\\?\\UNC\\server\\share\\a.jar", "\\\\?\\UNC\\server\\share\\a.jar", true},
+        {"\\\\?\\UNC\\server\\share\\4A5B\\a.jar", "\\\\server\\share\\4A5B\\\\a.jar", true},
+        // Reached through a link: the target's place.
+        {"\\\\?\\C:\\Users\\eve\\app.jar", "C:\\ProgramData\\Kestrel\\jars\\4A5B\\app.jar", false},
+        {"\\\\?\\C:\\ProgramData\\Kestrel\\jars\\4A5B\\app.jar.old", "C:\\ProgramData\\Kestrel\\jars\\4A5B\\app.jar", false},
+        {"\\\\?\\C:\\ProgramData\\Kestrel\\jars\\4A5B\\app.jar", "C:\\ProgramData\\Kestrel\\jars\\4A5B\\app.ja", false},
+        {"\\\\?\\C:\\a\\b.jar", "C:\\ab.jar", false},
+        {"\\\\?\\UNC\\server\\share\\a.jar", "C:\\server\\share\\a.jar", false},
+        {"\\\\?\\D:\\a.jar", "C:\\a.jar", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sameFinalPath(c.finalPath, c.path), c.same) << c.finalPath << " / " << c.path;
+}
+
 TEST(EntryPath, PutsTwoBackslashesBeforeTheName) {
     char path[entryPathSize];
     ASSERT_TRUE(entryPath(".", "\\KLV.jar", path, sizeof path));

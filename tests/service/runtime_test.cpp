@@ -181,18 +181,41 @@ TEST(Runtime, AStopDuringVmCreationStopsTheServiceBeforeMainRuns) {
     }
 }
 
-// The JARs a service extracted go once its process has ended, as after any
-// other run of the application.
-TEST(Runtime, AServiceThatEndsRemovesItsExtractedFiles) {
+// The per-machine folder a privileged start extracts to, as the launcher
+// names it: its main class as configured and its application id.
+std::string machineExtractionFolder(const std::string& fixture) {
+    HMODULE module = LoadLibraryExA(e2e::fixturePath(fixture).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    char scrambledMainClass[512] = "";
+    char applicationId[512] = "";
+    char programData[MAX_PATH] = "";
+    if (module != nullptr) {
+        LoadStringA(module, 1200, scrambledMainClass, sizeof scrambledMainClass);
+        LoadStringA(module, 2032, applicationId, sizeof applicationId);
+        FreeLibrary(module);
+    }
+    GetEnvironmentVariableA("ProgramData", programData, sizeof programData);
+    return std::string(programData) + "\\Kestrel\\jars\\" + scrambledMainClass +
+           (applicationId[0] != '\0' ? std::string("-") + applicationId : "");
+}
+
+// A service is a privileged start: its JARs go to the per-machine folder,
+// never beside the executable (extract-location 1), and go once its process
+// has ended, as after any other run of the application.
+TEST(Runtime, AServiceExtractsToTheMachineFolderAndRemovesItsFiles) {
     Installed service("returns_archived", "ReturnsArchived");
     std::string directory = e2e::fixtureDirectory("returns_archived");
+    std::string machineFolder = machineExtractionFolder("returns_archived");
     HANDLE process = service.start();
-    EXPECT_EQ(subdirectories(directory).size(), 1u) << "main runs 1.5 s: its JARs are on disk";
+    EXPECT_EQ(subdirectories(directory), std::vector<std::string>{}) << "extracted beside the executable";
+    EXPECT_NE(GetFileAttributesA((machineFolder + "\\KLV.jar").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "main runs 1.5 s: its JARs are in " << machineFolder;
     EXPECT_EQ(exitCodeOf(process), 0u);
     expectStopped(service.name(), NO_ERROR, 0);
     DWORD start = GetTickCount();
-    while (!subdirectories(directory).empty() && GetTickCount() - start < 10000) Sleep(50);
-    EXPECT_EQ(subdirectories(directory), std::vector<std::string>{}) << "the extracted files were not removed";
+    while (GetFileAttributesA(machineFolder.c_str()) != INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 10000) {
+        Sleep(50);
+    }
+    EXPECT_EQ(GetFileAttributesA(machineFolder.c_str()), INVALID_FILE_ATTRIBUTES) << "the extracted files were not removed";
 }
 
 // The one slow case: the watcher gives up after 30 seconds.
