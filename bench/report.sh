@@ -148,6 +148,9 @@ for arch in "${arches[@]}"; do
         "$(pick "$log" '^CopyFileA' 's/.*: ([0-9]+ MB\/s).*/\1/'), ratio $(pick "$log" '^unpacking / CopyFileA' 's/.*: ([0-9.]+).*/\1/')" "none set"
     row "warm start, carried runtime of 500 files ($arch), over the same runtime installed there" \
         "$(pick "$log" '^warm start carried' 's/.*; ([-+0-9.]+ ms) against.*/\1/')" "at most +2 ms"
+    row "warm start, carried jlink runtime ($arch): privileged (every file's SHA-256 checked) / ordinary" \
+        "$(pick "$log" '^warm start privileged' 's/.*: ([0-9.]+ ms) .*/\1/') / $(pick "$log" '^warm start ordinary' 's/.*: ([0-9.]+ ms) .*/\1/')" \
+        "none set"
   fi
 
   log=$logs/splash-$arch.txt

@@ -9,7 +9,11 @@
 # - the warm start of a launcher carrying a runtime of 500 files against the
 #   same launcher using that runtime installed at the same place (jvm-paths
 #   into the cache entry), timed to JNI_CreateJavaVM on the probe VM
-#   (bench/startup_bench.cpp). Prints figures only.
+#   (bench/startup_bench.cpp);
+# - the warm start of a launcher carrying the jlink image (the probe VM as its
+#   jvm.dll) as an ordinary start and as a privileged start (elevated), which
+#   checks the SHA-256 of every file of the runtime before the VM loads.
+# Prints figures only.
 #   bench/runtime_bench.sh [x86_64|i686] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -76,7 +80,7 @@ if [ "$(find "$small" -type f 2>/dev/null | wc -l)" -ne 500 ] || [ ! -f "$small/
 fi
 "$wrap" --input "$tree/launcher/kestrel.exe" --output "$work/warm-carried.exe" --main-class bench.Warm \
         --runtime "$small" --jre-search-order=0
-digest=$("$wrap" --print-config "$work/warm-carried.exe" | sed -nE 's/.*runtimes\\([0-9a-f]{16})$/\1/p')
+digest=$("$wrap" --print-config "$work/warm-carried.exe" | sed -nE 's/^# runtime cache entry: .*runtimes\\([0-9a-f]{16})$/\1/p')
 prefix=$(tests/rig/wine-rig.sh env "$rig" | sed -n 's/^WINEPREFIX=//p')
 user=$(basename "$(ls -d "$prefix"/drive_c/users/*/AppData | grep -v /Public/ | head -1 | xargs dirname)")
 "$wrap" --input "$tree/launcher/kestrel.exe" --output "$work/warm-installed.exe" --main-class bench.Warm \
@@ -85,3 +89,15 @@ user=$(basename "$(ls -d "$prefix"/drive_c/users/*/AppData | grep -v /Public/ | 
 tests/rig/wine-rig.sh run "$rig" "$work/warm-carried.exe" || true
 tests/rig/wine-rig.sh run "$rig" "$tree/tests/vm/kestrel_startup_bench.exe" "$runs" \
     "installed=$(windows "$work/warm-installed.exe")" "carried=$(windows "$work/warm-carried.exe")"
+
+# The jlink image with the probe VM: ordinary against privileged warm starts.
+probed=$work/jlink-probe
+rm -rf "$probed"
+cp -rL "$image" "$probed"
+cp "$tree/tests/vm/startup-probe/jvm.dll" "$probed/bin/server/jvm.dll"
+"$wrap" --input "$tree/launcher/kestrel.exe" --output "$work/warm-jlink.exe" --main-class bench.Warm \
+        --runtime "$probed" --jre-search-order=0
+tests/rig/wine-rig.sh run "$rig" "$tree/tests/vm/kestrel_startup_bench.exe" "$runs" \
+    "ordinary=$(windows "$work/warm-jlink.exe")"
+tests/rig/wine-rig.sh run-elevated "$rig" "$tree/tests/vm/kestrel_startup_bench.exe" "$runs" \
+    "privileged=$(windows "$work/warm-jlink.exe")"

@@ -16,6 +16,7 @@
 #include "jvm/runtime_discovery.h"
 #include "jvm/runtime_layout.h"
 #include "jvm/vendor_runtimes.h"
+#include "trust/start_kind_win.h"
 #include "util/bounded_format.h"
 #include "util/module_path_win.h"
 #include "util/text_copy.h"
@@ -210,6 +211,13 @@ void noteOutcome(const SharingPlan& plan) {
 void addClassDataSharingOptions(int* count, char*** options) {
     if (!launcherConfig.classDataSharing) {
         noteClassDataSharing("off");
+        return;
+    }
+    // The user's own programs can write every archive in the user's folder,
+    // and the VM's check of an archive is a checksum, which proves nothing
+    // against a changed one. The runtime's own archive stays in use.
+    if (privilegedStart()) {
+        noteClassDataSharingLeftOut("a privileged start uses no archive of the user's folder");
         return;
     }
     static SharingPlan plan;

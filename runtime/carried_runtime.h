@@ -4,7 +4,9 @@
 
 // The Java runtime carried in the executable's resources, unpacked once per
 // user into %LOCALAPPDATA%\Kestrel\runtimes\<digest> and shared by every
-// executable that carries the same bytes.
+// executable that carries the same bytes. Privileged starts use
+// %ProgramData%\Kestrel\runtimes\<digest> instead and check every file's
+// bytes against the resource before the VM loads any.
 
 enum class CarriedRuntime { none, ready, failed };
 
@@ -21,7 +23,8 @@ CarriedRuntime peekCarriedRuntime(CarriedRuntimeInfo* info);
 // Finds the carried runtime and makes sure its cache entry is complete,
 // unpacking it when it is not; writes the entry's folder into home. ready
 // holds the entry open for the life of the process, so that no removal of
-// unused runtimes takes it. failed is reported (the message with the reason)
+// unused runtimes takes it; a privileged start holds every file it checked
+// too, so that none changes while it runs. failed is reported (the message with the reason)
 // when report is set; nothing is left half-written either way.
 CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, CarriedRuntimeInfo* info);
 
@@ -45,7 +48,8 @@ bool awaitCarriedRuntimeUnpacked();
 // The command-line switch of the removal below.
 constexpr char removeUnusedRuntimesSwitch[] = "--kestrel-remove-unused-runtimes";
 
-// Removes every cache entry that no running process holds; returns how many
+// Removes every entry of this start's cache (the per-machine one when
+// privileged: an uninstaller's) that no running process holds; returns how many
 // it removed, or -1 when the cache can't be read. Partial entries left by
 // starts that ended during unpacking go too.
 int removeUnusedRuntimes();

@@ -5,11 +5,13 @@
 
 #include "config/launcher_config.h"
 #include "runtime/carried_runtime.h"
+#include "runtime/runtime_check_win.h"
 #include "runtime/runtime_files_win.h"
 #include "runtime/runtime_format.h"
 #include "runtime/runtime_marker.h"
 #include "runtime/runtime_progress_win.h"
 #include "runtime/runtime_unpack_win.h"
+#include "trust/start_kind_win.h"
 #include "ui/report.h"
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
@@ -28,16 +30,18 @@ constexpr DWORD lockWaitMs = 60000;
 struct Failure {
     DWORD error;
     char path[MAX_PATH];
+    bool reported;  // where it happened, by the per-machine folder's opening
 };
 
 CarriedRuntime fail(const Failure& failure, bool report) {
-    if (report) reportSystemError(failure.error, messageText(runtimeUnpackMessage), failure.path);
+    if (report && !failure.reported) reportSystemError(failure.error, messageText(runtimeUnpackMessage), failure.path);
     return CarriedRuntime::failed;
 }
 
 void releaseReadyMarker() {
     if (heldReadyMarker != INVALID_HANDLE_VALUE) CloseHandle(heldReadyMarker);
     heldReadyMarker = INVALID_HANDLE_VALUE;
+    releaseCheckedFiles();
 }
 
 bool holdReadyMarker(const char* entry) {
@@ -99,14 +103,41 @@ bool isMarker(const MarkerIdentity& identity, const MarkerIdentity* other) {
            identity.indexLow == other->indexLow;
 }
 
+struct CacheEntry {
+    char root[MAX_PATH];
+    char digestName[17];
+    char entry[MAX_PATH];
+    bool checked;  // a privileged start's: every file checked and held
+};
+
+// The entry's files as a privileged start takes them: each one checked
+// against the resource's digests and held. What differs is let go; the
+// file and the reason go to mismatch, when given.
+bool holdCheckedEntry(const CacheEntry& cache, const RuntimeReader& reader, Failure* mismatch) {
+    Failure found{ERROR_SUCCESS, "", false};
+    if (holdCheckedFiles(cache.entry, reader, &found.error, found.path, sizeof found.path)) return true;
+    if (mismatch != nullptr) *mismatch = found;
+    return false;
+}
+
 // The entry in place with its marker held and its files whole; a damaged
 // one, or the one whose marker is refused, is let go, for the unpacking to
 // move aside.
-bool holdWholeEntry(const char* entry, const MarkerIdentity* refused) {
-    if (!holdReadyMarker(entry)) return false;
-    if (entryFilesWhole(entry) && !isMarker(heldMarkerIdentity(), refused)) return true;
+bool holdWholeEntry(const CacheEntry& cache, const RuntimeReader& reader, const MarkerIdentity* refused,
+                    Failure* mismatch) {
+    if (!holdReadyMarker(cache.entry)) return false;
+    if (!isMarker(heldMarkerIdentity(), refused) &&
+        (cache.checked ? holdCheckedEntry(cache, reader, mismatch) : entryFilesWhole(cache.entry))) {
+        return true;
+    }
     releaseReadyMarker();
     return false;
+}
+
+// An entry this start has just unpacked: an ordinary start trusts what it
+// wrote; a privileged start checks it as any other.
+bool holdUnpackedEntry(const CacheEntry& cache, const RuntimeReader& reader, Failure* mismatch) {
+    return cache.checked ? holdWholeEntry(cache, reader, nullptr, mismatch) : holdReadyMarker(cache.entry);
 }
 
 bool createCacheFolders(const char* root, Failure* failure) {
@@ -129,7 +160,7 @@ bool createCacheFolders(const char* root, Failure* failure) {
     return true;
 }
 
-// One unpacking of a runtime at a time per user: a second start waits for
+// One unpacking of a runtime at a time per cache: a second start waits for
 // the first and then finds the entry complete; removal skips the digest
 // meanwhile. Without the lock (a cache that takes no file) the rename into
 // place still keeps the entry whole. The wait shows the progress window and
@@ -152,19 +183,10 @@ HANDLE waitForDigestLock(const char* root, const char* digestName, uint64_t tota
     return lock;
 }
 
-} // namespace
-
-namespace {
-
-struct CacheEntry {
-    char root[MAX_PATH];
-    char digestName[17];
-    char entry[MAX_PATH];
-};
-
 bool findCacheEntry(const RuntimeHeader& header, CacheEntry* cache, Failure* failure) {
     runtimeDigestName(header.digest, cache->digestName);
-    if (runtimeCacheRoot(cache->root, sizeof cache->root, &failure->error) &&
+    cache->checked = privilegedStart();
+    if (runtimeCacheRoot(cache->root, sizeof cache->root, &failure->error, &failure->reported) &&
         joinPath(cache->entry, sizeof cache->entry, cache->root, cache->digestName, PathSeparator::always)) {
         return true;
     }
@@ -176,22 +198,27 @@ bool findCacheEntry(const RuntimeHeader& header, CacheEntry* cache, Failure* fai
 // Under the digest lock: holds the entry another start has put in place
 // meanwhile, or unpacks it; an entry with the refused marker is unpacked anew.
 // A complete entry that is gone before its marker could be held (a removal
-// that takes no lock) is unpacked once more.
+// that takes no lock) is unpacked once more, and so is a privileged start's
+// entry whose files differ from the resource even as it has just unpacked
+// them; a second such difference is refused.
 bool unpackEntry(const CacheEntry& cache, const RuntimeHeader& header, const RuntimeReader& reader,
                  const MarkerIdentity* refused, Failure* failure) {
-    if (!createCacheFolders(cache.root, failure)) return false;
+    // The per-machine folder exists once its path is known.
+    if (!cache.checked && !createCacheFolders(cache.root, failure)) return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         HeldFile lock(waitForDigestLock(cache.root, cache.digestName, header.unpackedBytes, failure));
         if (failure->error == ERROR_TIMEOUT) return false;
-        if (holdWholeEntry(cache.entry, refused)) return true;
+        if (holdWholeEntry(cache, reader, refused, nullptr)) return true;
         removeLeftoverFolders(cache.root, cache.digestName);
         bool unpacked = unpackRuntime(cache.root, cache.digestName, header, reader, &failure->error, failure->path,
                                       sizeof failure->path);
-        if (holdReadyMarker(cache.entry)) return true;
+        Failure mismatch{ERROR_SUCCESS, "", false};
+        if (holdUnpackedEntry(cache, reader, &mismatch)) return true;
         // A failed unpacking is not repeated.
         if (!unpacked) return false;
         failure->error = GetLastError();
         copyText(failure->path, sizeof failure->path, cache.entry);
+        if (mismatch.error != ERROR_SUCCESS) *failure = mismatch;
     }
     return false;
 }
@@ -218,7 +245,7 @@ CarriedRuntime peekCarriedRuntime(CarriedRuntimeInfo* info) {
 CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, CarriedRuntimeInfo* info) {
     RuntimeHeader header;
     RuntimeReader reader;
-    Failure failure{ERROR_FILE_CORRUPT, ""};
+    Failure failure{ERROR_FILE_CORRUPT, "", false};
     CarriedRuntime found = readCarriedRuntime(&header, &reader, info);
     if (found == CarriedRuntime::none) return found;
     if (found == CarriedRuntime::failed) {
@@ -231,8 +258,9 @@ CarriedRuntime prepareCarriedRuntime(char* home, size_t capacity, bool report, C
     if (!findCacheEntry(header, &cache, &failure)) return fail(failure, report);
     // A warm start: the marker is written last and renamed into place with
     // its folder, so opening it proves every file there was written; the
-    // sizes it records show the files cut short since.
-    if (!holdWholeEntry(cache.entry, nullptr) && !unpackEntry(cache, header, reader, nullptr, &failure)) {
+    // sizes it records show the files cut short since. A privileged start
+    // checks every file's bytes instead; one that differs is unpacked again.
+    if (!holdWholeEntry(cache, reader, nullptr, nullptr) && !unpackEntry(cache, header, reader, nullptr, &failure)) {
         return fail(failure, report);
     }
     if (!copyText(home, capacity, cache.entry)) return CarriedRuntime::failed;
@@ -245,7 +273,7 @@ bool unpackCarriedRuntimeAgain() {
     RuntimeHeader header;
     RuntimeReader reader;
     CarriedRuntimeInfo info;
-    Failure failure{ERROR_FILE_CORRUPT, ""};
+    Failure failure{ERROR_FILE_CORRUPT, "", false};
     CacheEntry cache;
     if (readCarriedRuntime(&header, &reader, &info) != CarriedRuntime::ready) {
         GetModuleFileNameA(nullptr, failure.path, sizeof failure.path);
@@ -267,7 +295,8 @@ bool carriedRuntimeBeingUnpacked() {
     char root[MAX_PATH];
     char digestName[17];
     DWORD error = ERROR_SUCCESS;
-    if (!runtimeCacheRoot(root, sizeof root, &error)) return false;
+    bool reported = false;
+    if (!runtimeCacheRoot(root, sizeof root, &error, &reported)) return false;
     runtimeDigestName(header.digest, digestName);
     HeldFile lock(takeDigestLock(root, digestName));
     if (lock.held() || GetLastError() != ERROR_SHARING_VIOLATION) return false;

@@ -3,12 +3,24 @@
 #include <cstring>
 #include <cwchar>
 
+#include "trust/protected_folder_win.h"
+#include "trust/start_kind_win.h"
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
 #include "util/local_app_data_win.h"
 #include "util/text_copy.h"
 
-bool runtimeCacheRoot(char* root, size_t size, DWORD* error) {
+namespace {
+
+constexpr char machineCacheSubfolder[] = "runtimes";
+
+// A privileged start's cache, opened once.
+enum class MachineCache { unopened, held, failed };
+MachineCache machineCache = MachineCache::unopened;
+char machineRoot[MAX_PATH];
+HANDLE heldMachineRoot = INVALID_HANDLE_VALUE;
+
+bool userCacheRoot(char* root, size_t size, DWORD* error) {
     char base[MAX_PATH];
     // Where the folder can't be had, the message names what is missing.
     if (!localAppDataFolder(base, sizeof base, error)) {
@@ -21,6 +33,38 @@ bool runtimeCacheRoot(char* root, size_t size, DWORD* error) {
         return false;
     }
     return true;
+}
+
+bool machineCacheRoot(char* root, size_t size, DWORD* error) {
+    if (machineCache == MachineCache::unopened) {
+        HeldFile folder;
+        machineCache = openMachineFolder(machineCacheSubfolder, machineRoot, sizeof machineRoot, &folder)
+                           ? MachineCache::held
+                           : MachineCache::failed;
+        heldMachineRoot = folder.release();
+    }
+    *error = machineCache == MachineCache::held ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    if (!copyText(root, size, machineRoot)) *error = ERROR_FILENAME_EXCED_RANGE;
+    return *error == ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool runtimeCacheRoot(char* root, size_t size, DWORD* error, bool* reported) {
+    *reported = false;
+    if (!privilegedStart()) return userCacheRoot(root, size, error);
+    bool found = machineCacheRoot(root, size, error);
+    *reported = machineCache == MachineCache::failed;
+    return found;
+}
+
+bool machineCacheExists() {
+    char base[MAX_PATH];
+    char root[MAX_PATH];
+    DWORD error = ERROR_SUCCESS;
+    return programDataFolder(base, sizeof base, &error) &&
+           formatBounded(root, sizeof root, "%s\\Kestrel\\%s", base, machineCacheSubfolder) > 0 &&
+           GetFileAttributesA(root) != INVALID_FILE_ATTRIBUTES;
 }
 
 namespace {

@@ -18,8 +18,8 @@ constexpr char runtimeCacheSubfolder[] = "\\Kestrel\\runtimes";
 
 // The lock of one digest's folders, <root>\<digest>.lock: held open without
 // sharing, and deleted on close, by a start while it unpacks and by removal
-// while it removes. A file in the user's own cache is one lock per user
-// across sessions, which no other user can take.
+// while it removes. A file in the cache is one lock per cache across
+// sessions: per user, or per machine for privileged starts.
 constexpr char runtimeLockSuffix[] = ".lock";
 
 // Takes the lock without waiting: the held file, or INVALID_HANDLE_VALUE with
@@ -27,10 +27,19 @@ constexpr char runtimeLockSuffix[] = ".lock";
 HANDLE takeDigestLock(const char* root, const char* digestName);
 bool lockIsBusy(DWORD error);
 
-// %LOCALAPPDATA%\Kestrel\runtimes into root; false with the error set when
-// the folder can't be had (root then names what is missing) or the path is
-// too long.
-bool runtimeCacheRoot(char* root, size_t size, DWORD* error);
+// The cache of this start into root. An ordinary start's is
+// %LOCALAPPDATA%\Kestrel\runtimes. A privileged start's is
+// %ProgramData%\Kestrel\runtimes, which only administrators can change
+// (trust/protected_folder_win.h), made or protected on first use and held
+// open for the life of the process: the user's own programs, which can write
+// the per-user cache, never reach what an elevated or service start loads.
+// False with the error set when the folder can't be had (root then names
+// what is missing) or the path is too long; *reported when the failure was
+// reported already.
+bool runtimeCacheRoot(char* root, size_t size, DWORD* error, bool* reported);
+
+// Whether the privileged starts' cache exists, without making it.
+bool machineCacheExists();
 
 // Deletes path with everything below it; false when anything stays.
 bool removeTree(const char* path);

@@ -7,7 +7,7 @@
 
 namespace {
 
-const unsigned char magic[4] = {'K', 'R', 'T', '1'};
+const unsigned char magic[4] = {'K', 'R', 'T', '2'};
 
 uint64_t readNumber(const unsigned char* at, int bytes) {
     uint64_t value = 0;
@@ -57,6 +57,7 @@ RuntimeStep nextRuntimeFile(RuntimeReader* reader, RuntimeFile* file) {
     file->method = method;
     file->size = size;
     file->storedSize = storedSize;
+    memcpy(file->sha256, fields + 9, sha256Size);
     file->stored = at + storedAt;
     reader->offset += storedAt + storedSize;
     ++reader->read;
@@ -104,14 +105,16 @@ void writeRuntimeHeader(unsigned char* out, const RuntimeHeader& header) {
     memcpy(out + 32, header.version, strnlen(header.version, runtimeVersionCapacity));
 }
 
-size_t runtimeFileHeaderSize(size_t nameLength) { return 2 + nameLength + 1 + 4 + 4; }
+size_t runtimeFileHeaderSize(size_t nameLength) { return 2 + nameLength + 1 + 4 + 4 + sha256Size; }
 
 unsigned char* writeRuntimeFileHeader(unsigned char* out, const char* name, size_t nameLength, unsigned char method,
-                                      uint32_t size, uint32_t storedSize) {
+                                      uint32_t size, uint32_t storedSize, const unsigned char sha256[sha256Size]) {
     out = writeNumber(out, nameLength, 2);
     memcpy(out, name, nameLength);
     out += nameLength;
     *out++ = method;
     out = writeNumber(out, size, 4);
-    return writeNumber(out, storedSize, 4);
+    out = writeNumber(out, storedSize, 4);
+    memcpy(out, sha256, sha256Size);
+    return out + sha256Size;
 }

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/sha256.h"
+
 // The Java runtime an executable carries (RCDATA 16100): a header of
 // runtimeHeaderSize bytes, then each file of the runtime's folder.
-//   0  "KRT1"
+//   0  "KRT2"
 //   4  u32 PE machine of its jvm.dll
 //   8  u32 number of files
 //  12  u32 flags: runtimeClientVm when the VM is bin\client\jvm.dll, not
@@ -15,8 +17,10 @@
 //  32  the runtime's version (its release file's JAVA_VERSION), NUL-padded
 // Each file: u16 name length, the name (relative, '\' between folders, no
 // terminator), u8 method (0 stored, 1 raw deflate), u32 unpacked size,
-// u32 stored size, the stored bytes. Numbers are little-endian. The resource
-// is outside input: every read is checked against its size.
+// u32 stored size, the SHA-256 of the unpacked bytes (what a privileged
+// start checks the cache's copy against), the stored bytes. Numbers are
+// little-endian. The resource is outside input: every read is checked
+// against its size.
 
 constexpr uint16_t runtimeResourceId = 16100;
 constexpr size_t runtimeHeaderSize = 96;
@@ -55,6 +59,7 @@ struct RuntimeFile {
     unsigned char method;
     uint32_t size;
     uint32_t storedSize;
+    unsigned char sha256[sha256Size];  // of the unpacked bytes
     const unsigned char* stored;
 };
 
@@ -89,4 +94,4 @@ void writeRuntimeHeader(unsigned char* out, const RuntimeHeader& header);
 size_t runtimeFileHeaderSize(size_t nameLength);
 // Writes the fields before the stored bytes; returns where they go.
 unsigned char* writeRuntimeFileHeader(unsigned char* out, const char* name, size_t nameLength, unsigned char method,
-                                      uint32_t size, uint32_t storedSize);
+                                      uint32_t size, uint32_t storedSize, const unsigned char sha256[sha256Size]);

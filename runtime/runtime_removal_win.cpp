@@ -4,6 +4,7 @@
 
 #include "runtime/carried_runtime.h"
 #include "runtime/runtime_files_win.h"
+#include "trust/start_kind_win.h"
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
 #include "util/text_copy.h"
@@ -37,8 +38,12 @@ bool removeEntry(const char* root, const char* name, const char* entry) {
 int removeUnusedRuntimes() {
     char root[MAX_PATH];
     DWORD error = ERROR_SUCCESS;
+    bool reported = false;
     char pattern[MAX_PATH];
-    if (!runtimeCacheRoot(root, sizeof root, &error) || !joinPath(pattern, sizeof pattern, root, "*", PathSeparator::always)) {
+    // An uninstaller's removal makes no cache where there is none.
+    if (privilegedStart() && !machineCacheExists()) return 0;
+    if (!runtimeCacheRoot(root, sizeof root, &error, &reported) ||
+        !joinPath(pattern, sizeof pattern, root, "*", PathSeparator::always)) {
         return -1;
     }
     WIN32_FIND_DATAA found;

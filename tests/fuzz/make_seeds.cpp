@@ -1,22 +1,26 @@
-// Writes the seed corpora that are not plain text (tests/fuzz/corpus/pe_image
-// and archive_reader) from the wrap tests' PE fixture, wrapped the way
-// kestrel-wrap wraps a launcher:
+// Writes the seed corpora that are not plain text (tests/fuzz/corpus/pe_image,
+// archive_reader and runtime_reader), the executables from the wrap tests' PE
+// fixture, wrapped the way kestrel-wrap wraps a launcher:
 //   make_seeds CORPUS_DIR        (scripts/fuzz.sh --seeds runs it)
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "runtime/runtime_format.h"
 #include "tests/wrap/pe_fixture.h"
 #include "tools/wrap/description.h"
 #include "tools/wrap/file_io.h"
 #include "tools/wrap/wrap_error.h"
 #include "tools/wrap/wrap_tool.h"
+#include "util/sha256.h"
 
 namespace {
 
@@ -52,6 +56,32 @@ bool wrapped(const std::string& work, bool wide, std::vector<unsigned char>* byt
            readWholeFile(work + "/app.exe", bytes, "app.exe");
 }
 
+// A runtime of two stored files, as the launcher reads it.
+std::vector<unsigned char> twoFileRuntime() {
+    const std::string files[][2] = {{"release", "JAVA_VERSION=\"17\"\n"}, {"bin\\server\\jvm.dll", "MZ"}};
+    std::vector<unsigned char> bytes(runtimeHeaderSize);
+    RuntimeHeader header{};
+    header.machine = 0x8664;
+    header.fileCount = 2;
+    for (const auto& file : files) {
+        const std::string& name = file[0];
+        const std::string& content = file[1];
+        unsigned char sha256[sha256Size];
+        sha256Of(content.data(), content.size(), sha256);
+        size_t at = bytes.size();
+        bytes.resize(at + runtimeFileHeaderSize(name.size()) + content.size());
+        uint32_t size = static_cast<uint32_t>(content.size());
+        unsigned char* stored = writeRuntimeFileHeader(bytes.data() + at, name.c_str(), name.size(), runtimeStored, size,
+                                                       size, sha256);
+        std::copy(content.begin(), content.end(), stored);
+        header.unpackedBytes += size;
+    }
+    header.digest = 0x0123456789abcdefull;
+    memcpy(header.version, "17", 3);
+    writeRuntimeHeader(bytes.data(), header);
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +110,7 @@ int main(int argc, char** argv) {
     out = writeArchiveEntry(out, names[0].c_str(), 0x01D9000011112222ull, reinterpret_cast<const unsigned char*>("PK\3\4x"), 5);
     writeArchiveEntry(out, names[1].c_str(), 0x01DA000033334444ull, reinterpret_cast<const unsigned char*>("abc"), 3);
     ok = ok && save(corpus + "/archive_reader/two-entries", archive);
+    ok = ok && save(corpus + "/runtime_reader/two-files", twoFileRuntime());
     std::system(("rm -rf '" + work + "'").c_str());
     return ok ? 0 : 1;
 }

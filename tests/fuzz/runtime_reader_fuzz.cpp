@@ -1,6 +1,7 @@
 // The carried runtime's reader and unpacker on any bytes: every file it hands
-// out lies inside the data under a safe relative name, reading ends, and
-// unpacking never writes more than a file's size.
+// out lies inside the data under a safe relative name with the digest stored
+// right before its bytes, reading ends, and unpacking never writes more than
+// a file's size.
 #include <cstring>
 #include <vector>
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RuntimeReader reader;
     // The magic is hard to find by chance: the fuzzer's bytes follow it.
     std::vector<unsigned char> framed(runtimeHeaderSize, 0);
-    memcpy(framed.data(), "KRT1", 4);
+    memcpy(framed.data(), "KRT2", 4);
     framed.insert(framed.end(), data, data + size);
     if (!openRuntime(begin, size, &header, &reader)) {
         begin = framed.data();
@@ -47,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RuntimeStep step;
     while ((step = nextRuntimeFile(&reader, &file)) == RuntimeStep::file) {
         FUZZ_CHECK(++files <= header.fileCount);
-        FUZZ_CHECK(file.stored >= begin && file.storedSize <= static_cast<size_t>(end - file.stored));
+        FUZZ_CHECK(file.stored >= begin + runtimeHeaderSize + sha256Size &&
+                   file.storedSize <= static_cast<size_t>(end - file.stored));
+        FUZZ_CHECK(memcmp(file.sha256, file.stored - sha256Size, sha256Size) == 0);
         FUZZ_CHECK(file.name[0] != '\\' && strstr(file.name, "..") == nullptr && strchr(file.name, ':') == nullptr);
         FUZZ_CHECK(strchr(file.name, '/') == nullptr && strstr(file.name, "\\\\") == nullptr);
         Count count{0, file.size};

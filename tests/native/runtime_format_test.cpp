@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "runtime/runtime_format.h"
 #include "runtime/runtime_inflate.h"
 #include "runtime/runtime_marker.h"
+#include "util/sha256.h"
 
 namespace {
 
@@ -65,6 +67,7 @@ struct Piece {
     unsigned char method;
     uint32_t size;
     std::vector<unsigned char> stored;
+    std::string unpacked = "";  // what its digest is of
 };
 
 std::vector<unsigned char> runtimeOf(const std::vector<Piece>& pieces, uint32_t count) {
@@ -72,9 +75,11 @@ std::vector<unsigned char> runtimeOf(const std::vector<Piece>& pieces, uint32_t 
     for (const Piece& piece : pieces) {
         size_t at = out.size();
         out.resize(at + runtimeFileHeaderSize(piece.name.size()) + piece.stored.size());
+        unsigned char sha256[sha256Size];
+        sha256Of(piece.unpacked.data(), piece.unpacked.size(), sha256);
         unsigned char* body = writeRuntimeFileHeader(out.data() + at, piece.name.c_str(), piece.name.size(),
                                                      piece.method, piece.size,
-                                                     static_cast<uint32_t>(piece.stored.size()));
+                                                     static_cast<uint32_t>(piece.stored.size()), sha256);
         memcpy(body, piece.stored.data(), piece.stored.size());
     }
     RuntimeHeader header{};
@@ -89,6 +94,16 @@ std::vector<unsigned char> runtimeOf(const std::vector<Piece>& pieces, uint32_t 
 bool appendPiece(void* context, const unsigned char* bytes, size_t size) {
     static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), size);
     return true;
+}
+
+std::string hex(const unsigned char* bytes, size_t size) {
+    std::string text;
+    char pair[3];
+    for (size_t i = 0; i < size; ++i) {
+        snprintf(pair, sizeof pair, "%02x", bytes[i]);
+        text += pair;
+    }
+    return text;
 }
 
 // Reads every file and unpacks it in small pieces; the texts, or "damaged".
@@ -113,15 +128,27 @@ std::vector<std::string> unpackAll(const std::vector<unsigned char>& data) {
 
 TEST(RuntimeFormat, ReadsBackWhatWasWritten) {
     const std::string text = "a text that repeats, a text that repeats, a text that repeats";
-    std::vector<unsigned char> data = runtimeOf({{"release", runtimeStored, 3, {'J', '1', '7'}},
+    std::vector<unsigned char> data = runtimeOf({{"release", runtimeStored, 3, {'J', '1', '7'}, "J17"},
                                                  {"lib\\modules", runtimeDeflated, static_cast<uint32_t>(text.size()),
-                                                  deflated(text)},
-                                                 {"lib\\empty", runtimeDeflated, 0, deflated("")}},
+                                                  deflated(text), text},
+                                                 {"lib\\empty", runtimeDeflated, 0, deflated(""), ""}},
                                                 3);
     EXPECT_EQ(unpackAll(data), (std::vector<std::string>{"release=J17", "lib\\modules=" + text, "lib\\empty="}));
     RuntimeHeader header;
     RuntimeReader reader;
     ASSERT_TRUE(openRuntime(data.data(), data.size(), &header, &reader));
+    // Each file's SHA-256 of its unpacked bytes (of "J17" and of nothing as
+    // sha256sum gives them).
+    std::vector<std::string> digests;
+    RuntimeReader files = reader;
+    RuntimeFile file;
+    while (nextRuntimeFile(&files, &file) == RuntimeStep::file) digests.push_back(hex(file.sha256, sha256Size));
+    unsigned char textDigest[sha256Size];
+    sha256Of(text.data(), text.size(), textDigest);
+    EXPECT_EQ(digests, (std::vector<std::string>{
+                           "366f973463c4c2daa901dc275e44ca6c9f593b0a1e86a57f774293236c546ebb",
+                           hex(textDigest, sha256Size),
+                           "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}));
     EXPECT_EQ(header.machine, 0x8664u);
     EXPECT_EQ(header.digest, 0x0123456789ABCDEFull);
     EXPECT_STREQ(header.version, "17.0.9");
@@ -140,12 +167,20 @@ TEST(RuntimeFormat, DamagedDataIsNeverTakenForFiles) {
     trailing.push_back(0);
     std::vector<unsigned char> noMagic = runtimeOf({}, 0);
     noMagic[0] = 'X';
+    // The format before each file carried its digest.
+    std::vector<unsigned char> older = runtimeOf({{"a", runtimeStored, 1, {'x'}}}, 1);
+    older[3] = '1';
+    // Cut inside the last file's digest.
+    std::vector<unsigned char> cutDigest = runtimeOf({{"a", runtimeStored, 1, {'x'}, "x"}}, 1);
+    cutDigest.resize(cutDigest.size() - 2);
     const struct {
         const char* what;
         std::vector<unsigned char> data;
         std::vector<std::string> expected;
     } cases[] = {
         {"no magic", noMagic, {"no header"}},
+        {"the format without digests", older, {"no header"}},
+        {"cut in the last file's digest", cutDigest, {"damaged"}},
         {"shorter than a header", std::vector<unsigned char>(noMagic.begin(), noMagic.begin() + 40), {"no header"}},
         {"cut in the last file", cut, {"damaged"}},
         {"bytes after the last file", trailing, {"a=x", "damaged"}},

@@ -99,6 +99,24 @@ kestrel_wine_tests(kestrel_runtime_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEO
 kestrel_wine_tests(kestrel_runtime_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    TEST_FILTER ProgressWindow.* TEST_LIST runtimeProgressCases
                    WORKING_DIRECTORY ${runtimeBinary} PROPERTIES TIMEOUT 180 RUN_SERIAL ON)
+# The same fixtures started elevated: privileged starts, sharing the
+# per-machine cache.
+add_executable(kestrel_runtime_privileged_tests ${runtimeTestDir}/privileged_runtime_test.cpp
+               ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
+target_link_libraries(kestrel_runtime_privileged_tests PRIVATE kestrel_probe gtest_main shell32)
+target_link_options(kestrel_runtime_privileged_tests PRIVATE -static)
+target_compile_definitions(kestrel_runtime_privileged_tests PRIVATE
+  KESTREL_E2E_FIXTURE_DIR="${runtimeFixtureDirWindows}"
+  KESTREL_E2E_BINARY_DIR="${runtimeBinaryWindows}"
+  KESTREL_E2E_CLASS_PREFIX="${runtimeClassPrefix}"
+  KESTREL_E2E_RIG="${KESTREL_RIG}"
+  KESTREL_E2E_RIG_DIR="${KESTREL_RIG_DIR}"
+  KESTREL_RUNTIME_IMAGE="${runtimeImageWindows}")
+add_dependencies(kestrel_runtime_privileged_tests ${runtimeFixtures})
+set_target_properties(kestrel_runtime_privileged_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${runtimeBinary})
+kestrel_privileged_tests(kestrel_runtime_privileged_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         NO_PRETTY_VALUES WORKING_DIRECTORY ${runtimeBinary}
+                         PROPERTIES TIMEOUT 180 RESOURCE_LOCK kestrel_machine_runtimes)
 if(KESTREL_WINE_RUNS)
   add_test(NAME runtime.SignedExecutableVerifiesAndRuns
            COMMAND bash ${runtimeTestDir}/signed_test.sh ${KESTREL_RIG} ${KESTREL_RIG_DIR}

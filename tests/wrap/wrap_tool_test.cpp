@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "tools/wrap/source_date.h"
 #include "tools/wrap/wrap_error.h"
 #include "tools/wrap/wrap_tool.h"
+#include "util/sha256.h"
 
 namespace {
 
@@ -601,6 +603,9 @@ TEST_F(WrapRuntime, CarriesEveryFileCompressedAndShowsIt) {
         for (char& c : original) c = c == '\\' ? '/' : c;
         std::vector<unsigned char> expected = read("rt/" + original);
         EXPECT_EQ(content, std::string(expected.begin(), expected.end())) << file.name;
+        unsigned char sha256[sha256Size];
+        sha256Of(expected.data(), expected.size(), sha256);
+        EXPECT_EQ(memcmp(file.sha256, sha256, sha256Size), 0) << "the digest of " << file.name;
         unpacked += content.size();
         if (original == "lib/modules") {
             EXPECT_LT(file.storedSize * 10, file.size) << "compressed";

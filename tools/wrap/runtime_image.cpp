@@ -13,6 +13,7 @@
 #include "tools/wrap/content_digest.h"
 #include "tools/wrap/file_io.h"
 #include "tools/wrap/wrap_error.h"
+#include "util/sha256.h"
 
 namespace fs = std::filesystem;
 
@@ -168,12 +169,14 @@ bool appendFile(const RuntimeEntry& entry, const std::string& where, z_stream* s
     packed.resize(stream->total_out);
     bool deflated = packed.size() < content.size();
     const std::vector<unsigned char>& stored = deflated ? packed : content;
+    unsigned char sha256[sha256Size];
+    sha256Of(content.data(), content.size(), sha256);
     size_t at = out->size();
     out->resize(at + runtimeFileHeaderSize(entry.name.size()) + stored.size());
     unsigned char* fields = writeRuntimeFileHeader(out->data() + at, entry.name.c_str(), entry.name.size(),
                                                    static_cast<unsigned char>(deflated ? runtimeDeflated : runtimeStored),
                                                    static_cast<uint32_t>(content.size()),
-                                                   static_cast<uint32_t>(stored.size()));
+                                                   static_cast<uint32_t>(stored.size()), sha256);
     std::copy(stored.begin(), stored.end(), fields);
     *unpackedBytes += content.size();
     return true;
@@ -230,6 +233,8 @@ std::string describeRuntime(const std::vector<unsigned char>& resource) {
                        std::to_string(header.fileCount) + " files, " + megabytes(resource.size()) + " stored, " +
                        megabytes(header.unpackedBytes) + " unpacked\n";
     text += "# runtime cache entry: %LOCALAPPDATA%\\Kestrel\\runtimes\\" + std::string(digest) + "\n";
+    text += "# runtime cache entry of privileged starts: %ProgramData%\\Kestrel\\runtimes\\" + std::string(digest) +
+            "\n";
     return text;
 }
 
