@@ -288,19 +288,23 @@ TEST(HandOver, AnAnswerReadLateStillArrives) {
     EXPECT_EQ(answer, static_cast<char>(handOverAccepted));
 }
 
-// An ordinary instance's pipe lets in its user's starts and carries no
+// An ordinary instance's pipe lets in its user alone and carries no
 // integrity label (a privileged instance's does: tests/e2e/privileged).
 TEST(HandOver, AnOrdinaryInstancesPipeDescriptorNamesItsUserAndNoLabel) {
     OwnerOnlySecurity security;
     ASSERT_TRUE(makeOwnerOnlySecurity(&security));
     char* text = nullptr;
-    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorA(
-        &security.descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION, &text, nullptr));
+    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorA(&security.descriptor, SDDL_REVISION_1,
+                                                                     DACL_SECURITY_INFORMATION, &text, nullptr));
     std::string sddl = text;
     LocalFree(text);
     char user[256];
     ASSERT_TRUE(currentUserSidText(user, sizeof user));
     EXPECT_EQ(sddl, std::string("D:(A;;GA;;;") + user + ")");
+    BOOL present = TRUE, defaulted = FALSE;
+    PACL sacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorSacl(&security.descriptor, &present, &sacl, &defaulted));
+    EXPECT_FALSE(present);
 }
 
 // Someone else's program that took the pipe's name first receives nothing: a

@@ -72,20 +72,27 @@ TEST(PrivilegedHandOver, OnlyPrivilegedLaterStartsHandOver) {
     EXPECT_TRUE(first.running());
 }
 
-// The descriptor a privileged instance makes its pipe with carries a mandatory
-// label at the instance's level (high, elevated) that keeps lower levels from
-// writing. Wine keeps no label on a pipe, so the descriptor is read as made.
+// The descriptor a privileged instance makes its pipe with carries a
+// mandatory label at the instance's level (high, elevated) that keeps lower
+// levels from writing. Wine keeps no label on a pipe, nor writes one into
+// SDDL, so the descriptor is read as made.
 TEST(PrivilegedHandOver, ThePipeDescriptorCarriesTheIntegrityLabel) {
     OwnerOnlySecurity security;
     ASSERT_TRUE(makeOwnerOnlySecurity(&security));
-    char* text = nullptr;
-    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorA(
-        &security.descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION, &text, nullptr));
-    std::string sddl = text;
-    LocalFree(text);
-    char user[256];
-    ASSERT_TRUE(currentUserSidText(user, sizeof user));
-    EXPECT_EQ(sddl, std::string("D:(A;;GA;;;") + user + ")S:(ML;;NW;;;HI)");
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL sacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorSacl(&security.descriptor, &present, &sacl, &defaulted));
+    ASSERT_TRUE(present && sacl != nullptr);
+    ASSERT_EQ(sacl->AceCount, 1);
+    void* ace = nullptr;
+    ASSERT_TRUE(GetAce(sacl, 0, &ace));
+    auto* label = static_cast<SYSTEM_MANDATORY_LABEL_ACE*>(ace);
+    EXPECT_EQ(label->Header.AceType, SYSTEM_MANDATORY_LABEL_ACE_TYPE);
+    EXPECT_EQ(label->Mask, static_cast<DWORD>(SYSTEM_MANDATORY_LABEL_NO_WRITE_UP));
+    char* level = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidA(&label->SidStart, &level));
+    EXPECT_STREQ(level, "S-1-16-12288");
+    LocalFree(level);
 }
 
 } // namespace
