@@ -129,6 +129,7 @@ void loadConfiguration() {
     loadText(&config.modulePath, modulePathId);
     loadText(&config.manifestOptions, manifestOptionsId);
     loadText(&config.launcherAgentJar, launcherAgentJarId);
+    loadText(&config.installLocationText, installLocationMessage);
 
     loadText(&config.requiredJavaVersion, requiredJavaVersionId);
     config.requiredJavaVersionValue = configHexNumber(config.requiredJavaVersion);

@@ -107,6 +107,9 @@ enum ConfigId : int {
     // Launcher-Agent-Class: the runtime starts that agent from it before
     // main, as under java -jar; empty: none. Written by kestrel-wrap alone.
     launcherAgentJarId = 2352,
+    // The refusal of the install switch when others than administrators may
+    // change the executable or its folder (%s: which).
+    installLocationMessage = 2384,
 };
 
 constexpr int firstMessageId = alreadyRunningMessage;
@@ -185,9 +188,10 @@ struct LauncherConfig {
     char* modulePath;
     char* manifestOptions;
     char* launcherAgentJar;
+    char* installLocationText;
 };
 
 extern LauncherConfig launcherConfig;
 
-// The loaded text of message id (1600 to 1920, 2048); empty before it is loaded.
+// The loaded text of message id (1600 to 1920, 2048, 2384); empty before it is loaded.
 const char* messageText(int id);

@@ -11,6 +11,7 @@ void rememberHandOverDirectory();
 // and lets it take the foreground. True once the instance has answered that
 // its method ran. False, with nothing shown, when no instance answers
 // within a few seconds (still starting, hung, the method missing or
-// throwing), or when the pipe's server is not a process of this user
+// throwing), when the instance refuses it (a privileged instance and a start
+// that is not), or when the pipe's server is not a process of this user
 // running this executable: the message then goes nowhere.
 bool handOverToRunningInstance(const char* instanceName);

@@ -18,7 +18,8 @@ constexpr size_t handOverHeaderBytes = 8;
 // framing this leaves room to spare.
 constexpr size_t handOverMaximumBytes = 160 * 1024;
 
-// The answer, one byte: the method ran and returned, or it did not.
+// The answer, one byte: the message was taken, or it was refused (a
+// privileged instance and a start that is not).
 constexpr unsigned char handOverAccepted = 'A';
 constexpr unsigned char handOverRefused = 'R';
 

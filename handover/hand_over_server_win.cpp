@@ -13,6 +13,7 @@
 #include "handover/second_start_method.h"
 #include "invoke/java_calls.h"
 #include "jvm/diagnostics_file.h"
+#include "trust/start_kind_win.h"
 #include "ui/splash.h"
 #include "util/bounded_format.h"
 #include "util/handle_win.h"
@@ -147,12 +148,24 @@ QueuedMessage* dequeue() {
     return message;
 }
 
+// Tells the later start its hand-over is not taken: it then says, as
+// without a hand-over, that an instance is running.
+void refuse(HANDLE pipe) {
+    noteDiagnosticLine("second start: refused a hand-over from a start that is not privileged\n");
+    unsigned char answer = handOverRefused;
+    if (writePipeWithin(pipe, &answer, 1, messageWaitMs)) awaitHangUp(pipe);
+}
+
 // Reads one message and confirms its receipt at once: the later start's
 // wait covers the hand-over, not the method, which runs after it has gone.
 void receiveFrom(HANDLE pipe) {
     size_t bodyLength = 0;
     HeldMemory<unsigned char> body(readMessage(pipe, &bodyLength));
     if (!body.held()) return;
+    if (!clientMayHandOver(pipe)) {
+        refuse(pipe);
+        return;
+    }
     uint32_t count = 0;
     HandOverFault fault = checkHandOverBody(body.get(), bodyLength, &count);
     if (fault != HandOverFault::none) {
@@ -279,6 +292,8 @@ void startHandOverListener(JavaVM* vm, const char* instanceName, const char* met
         return;
     }
     listenerVm = vm;
+    // Decided here, before the threads that ask again start.
+    privilegedStart();
     InitializeCriticalSection(&queueLock);
     listenerStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     queuedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -12,7 +12,11 @@
 // "org.example.Main.open") as open(String[] { workingDirectory, arguments...
 // }). The instance's main window comes to the front as a message arrives. Nothing is shown
 // when the method is missing or the pipe cannot be made: later starts then
-// find no instance that answers.
+// find no instance that answers. A privileged instance (trust/start_kind_win.h)
+// labels its pipe with its integrity level and takes hand-overs only from
+// privileged starts (handover/client_rule.h); any other is answered that it
+// was refused, and says, as it would without the method, that an instance
+// is running.
 void startHandOverListener(JavaVM* vm, const char* instanceName, const char* method);
 
 // Takes no further hand-over, before the VM is destroyed; returns once the

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "handover/client_rule.h"
+#include "trust/start_kind_win.h"
 #include "util/handle_win.h"
 
 namespace {
@@ -17,6 +19,59 @@ bool userSidOf(HANDLE process, unsigned char* sid) {
     if (!GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return false;
     PSID user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
     return CopySid(SECURITY_MAX_SID_SIZE, sid, user) != FALSE;
+}
+
+// The token's integrity level SID into sid (SECURITY_MAX_SID_SIZE bytes).
+bool integritySidOf(HANDLE token, unsigned char* sid) {
+    unsigned char buffer[sizeof(TOKEN_MANDATORY_LABEL) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    if (!GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) return false;
+    return CopySid(SECURITY_MAX_SID_SIZE, sid, reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid) != FALSE;
+}
+
+bool integrityOf(HANDLE token, uint32_t* level) {
+    unsigned char sid[SECURITY_MAX_SID_SIZE];
+    if (!integritySidOf(token, sid) || *GetSidSubAuthorityCount(sid) == 0) return false;
+    *level = *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1u);
+    return true;
+}
+
+bool ownIntegrityLevel(uint32_t* level) {
+    HeldHandle token;
+    return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive()) && integrityOf(token.get(), level);
+}
+
+HandOverClient clientFacts(HANDLE token) {
+    HandOverClient client{false, false, 0};
+    unsigned char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    TOKEN_ELEVATION_TYPE elevation;
+    DWORD size = 0;
+    client.read = GetTokenInformation(token, TokenUser, user, sizeof user, &size) &&
+                  GetTokenInformation(token, TokenElevationType, &elevation, sizeof elevation, &size) &&
+                  integrityOf(token, &client.integrity);
+    client.privileged = client.read && isPrivilegedToken(token);
+    return client;
+}
+
+// The token of the process at the pipe's other end.
+HandOverClient processFacts(HANDLE pipe) {
+    ULONG clientId = 0;
+    HeldHandle process;
+    HeldHandle token;
+    if (!GetNamedPipeClientProcessId(pipe, &clientId) || clientId == 0) return {false, false, 0};
+    process.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, clientId));
+    if (!process.held() || !OpenProcessToken(process.get(), TOKEN_QUERY, token.receive())) return {false, false, 0};
+    return clientFacts(token.get());
+}
+
+// The identity the connection carries, at the identification level the
+// later start asks for.
+HandOverClient connectionFacts(HANDLE pipe) {
+    if (!ImpersonateNamedPipeClient(pipe)) return {false, false, 0};
+    HeldHandle token;
+    bool opened = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.receive()) != FALSE;
+    bool reverted = RevertToSelf() != FALSE;
+    return opened && reverted ? clientFacts(token.get()) : HandOverClient{false, false, 0};
 }
 
 } // namespace
@@ -48,8 +103,29 @@ bool makeOwnerOnlySecurity(OwnerOnlySecurity* security) {
         !SetSecurityDescriptorDacl(&security->descriptor, TRUE, acl, FALSE)) {
         return false;
     }
+    if (privilegedStart()) {
+        HeldHandle token;
+        auto* label = reinterpret_cast<ACL*>(security->labelAcl);
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive()) ||
+            !integritySidOf(token.get(), security->labelSid) ||
+            !InitializeAcl(label, sizeof security->labelAcl, ACL_REVISION) ||
+            !AddMandatoryAce(label, ACL_REVISION, 0, SYSTEM_MANDATORY_LABEL_NO_WRITE_UP, security->labelSid) ||
+            !SetSecurityDescriptorSacl(&security->descriptor, TRUE, label, FALSE)) {
+            return false;
+        }
+    }
     security->attributes = {sizeof security->attributes, &security->descriptor, FALSE};
     return true;
+}
+
+bool clientMayHandOver(HANDLE pipe) {
+    // An ordinary instance takes every start its access list lets in.
+    if (!privilegedStart()) return true;
+    uint32_t integrity = 0;
+    // Its own level unknown, it takes only what nothing can be above.
+    if (!ownIntegrityLevel(&integrity)) integrity = systemIntegrity;
+    return takesHandOverFrom(true, integrity, processFacts(pipe)) &&
+           takesHandOverFrom(true, integrity, connectionFacts(pipe));
 }
 
 unsigned long currentSessionId() {

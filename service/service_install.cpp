@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/launcher_config.h"
+#include "service/install_location_win.h"
 #include "service/service_rules.h"
 #include "ui/report.h"
 #include "util/handle_win.h"
@@ -156,6 +157,7 @@ int installService(const char* name, const char* description) {
     char executablePath[MAX_PATH];
     char commandLine[commandLineSize];
     if (!readServiceExecutablePath(executablePath, sizeof executablePath)) return -1;
+    if (!installLocationProtected(executablePath)) return -1;
     if (!buildCommandLine(commandLine, executablePath, name, description)) return -1;
     if (!createServiceEntry(name, commandLine)) return -1;
     if (!registerEventSource(name, executablePath)) return -1;

@@ -187,6 +187,19 @@ kestrel_wine_tests(kestrel_e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 1
                    TEST_FILTER ${foregroundCase} TEST_LIST e2eForegroundCase
                    WORKING_DIRECTORY ${e2eBinary} PROPERTIES TIMEOUT 120 RUN_SERIAL ON)
 
+# The hand-over of a privileged instance: a program of its own that runs with
+# the elevated token, so that the instance and the later starts it begins are
+# privileged starts. Its cases use the fixtures above and take turns with them.
+add_executable(kestrel_e2e_privileged_tests ${e2eDir}/privileged/privileged_hand_over_test.cpp ${e2eDir}/e2e_support.cpp)
+target_link_libraries(kestrel_e2e_privileged_tests PRIVATE kestrel_config kestrel_handover kestrel_probe gtest_main)
+target_link_options(kestrel_e2e_privileged_tests PRIVATE -static)
+get_target_property(e2eDefinitions kestrel_e2e_tests COMPILE_DEFINITIONS)
+target_compile_definitions(kestrel_e2e_privileged_tests PRIVATE ${e2eDefinitions})
+add_dependencies(kestrel_e2e_privileged_tests ${e2eFixtures} kestrel)
+set_target_properties(kestrel_e2e_privileged_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${e2eBinary})
+kestrel_privileged_tests(kestrel_e2e_privileged_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                         WORKING_DIRECTORY ${e2eBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_e2e_tests)
+
 # Steps that need a Linux tool.
 add_test(NAME e2e.ImportsOnlySystemDlls
          COMMAND bash ${e2eDir}/system_dlls.sh ${KESTREL_OBJDUMP} $<TARGET_FILE:kestrel>)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "handover/client_rule.h"
 #include "handover/hand_over_message.h"
 #include "handover/pipe_name.h"
 #include "handover/second_start_method.h"
@@ -175,6 +176,34 @@ TEST(SecondStartMethod, NamesClassAndMethod) {
     char small[4];
     char methodName[64];
     EXPECT_FALSE(splitSecondStartMethod("org.example.Main.open", small, sizeof small, methodName, sizeof methodName));
+}
+
+// A privileged instance takes a hand-over only from a privileged start at
+// its integrity level or above, whose token was read whole; an ordinary
+// instance from every start.
+TEST(HandOverClientRule, APrivilegedInstanceTakesOnlyFromPrivilegedStartsNotBelowIt) {
+    struct Row {
+        bool instancePrivileged;
+        uint32_t instanceIntegrity;
+        HandOverClient client;
+        bool taken;
+    };
+    const Row rows[] = {
+        {true, highIntegrity, {true, true, highIntegrity}, true},      // another elevated start
+        {true, highIntegrity, {true, true, systemIntegrity}, true},    // higher than the instance
+        {true, highIntegrity, {true, false, mediumIntegrity}, false},  // an ordinary start of the same user
+        {true, highIntegrity, {true, false, highIntegrity}, false},    // not privileged, whatever its level
+        {true, highIntegrity, {true, true, mediumIntegrity}, false},   // privileged by the rule, yet lower
+        {true, systemIntegrity, {true, true, highIntegrity}, false},   // an elevated start below a SYSTEM instance
+        {true, highIntegrity, {false, true, highIntegrity}, false},    // a token not read whole
+        {false, mediumIntegrity, {true, false, mediumIntegrity}, true}, // ordinary instances take every start
+        {false, mediumIntegrity, {false, false, 0}, true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(takesHandOverFrom(row.instancePrivileged, row.instanceIntegrity, row.client), row.taken)
+            << "instance " << row.instancePrivileged << "/" << std::hex << row.instanceIntegrity << ", client read "
+            << row.client.read << " privileged " << row.client.privileged << " level " << row.client.integrity;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/probe/window_probe.h"
 #include "tests/service/service_support.h"
 
 namespace {
@@ -129,6 +130,44 @@ TEST(Install, QuotesAndNamesTheServiceManagerCannotHoldAreRefusedBeforeAnythingI
         EXPECT_EQ(service::query(name).state, 0u) << test.arguments;
         EXPECT_FALSE(readValue(service::eventSourceKey(name), "TypesSupported").found) << test.arguments;
     }
+}
+
+// The service manager would run the program as LocalSystem: from a folder,
+// or as a file, that users who are not administrators may change, the
+// install switch refuses, naming it, and creates nothing. Wine gives every
+// file the user as owner (an administrator, who installs) and an access list
+// from the Unix mode: others' write bit is Everyone's write access.
+TEST(Install, AFolderOrExecutableOthersMayChangeIsRefusedAndNothingIsCreated) {
+    std::string name = service::nameOf("PlainEntry");
+    service::Cleanup cleanup(name);
+    std::string folder = e2e::scratchDirectory("install-location");
+    std::string program = folder + "\\plain_entry.exe";
+    std::string linuxFolder = probe::linuxPath(folder);
+    std::string linuxProgram = probe::linuxPath(program);
+    ASSERT_EQ(probe::runLinuxCommand("cp '" + probe::linuxPath(e2e::fixturePath("plain_entry")) + "' '" + linuxProgram +
+                                         "' && chmod 755 '" + linuxFolder + "' '" + linuxProgram + "'",
+                                     e2e::exitTimeoutMs),
+              0);
+    struct Case {
+        std::string chmod;
+        std::string named;
+    } cases[] = {
+        {"chmod o+w '" + linuxFolder + "'", folder},
+        {"chmod o-w '" + linuxFolder + "' && chmod o+w '" + linuxProgram + "'", program},
+    };
+    for (const Case& test : cases) {
+        ASSERT_EQ(probe::runLinuxCommand(test.chmod, e2e::exitTimeoutMs), 0) << test.chmod;
+        EXPECT_EQ(service::switchBoxAt(program, "-install", "Error"),
+                  "The service was not installed: users who are not administrators can change " + test.named +
+                      ". Move the program to a folder that only administrators can change, such as Program Files, "
+                      "and install it from there.");
+        EXPECT_EQ(service::query(name).state, 0u) << test.chmod;
+        EXPECT_FALSE(readValue(service::eventSourceKey(name), "TypesSupported").found) << test.chmod;
+    }
+    // Only administrators may change either: installed from there.
+    ASSERT_EQ(probe::runLinuxCommand("chmod o-w '" + linuxProgram + "'", e2e::exitTimeoutMs), 0);
+    EXPECT_EQ(service::switchBoxAt(program, "-install", "Information"), "Service installed: " + name);
+    EXPECT_EQ(readValue(service::serviceKey(name), "ImagePath").data, "\"" + program + "\" " + serviceSwitch);
 }
 
 // Neither a switch in other letters nor any switch without a configured

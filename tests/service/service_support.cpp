@@ -87,11 +87,16 @@ bool control(const std::string& name, DWORD code) {
 }
 
 std::string switchBox(const std::string& fixture, const std::string& arguments, const char* title) {
-    e2e::Process launcher(e2e::fixturePath(fixture), arguments, e2e::fixtureDirectory(fixture).c_str());
+    return switchBoxAt(e2e::fixturePath(fixture), arguments, title);
+}
+
+std::string switchBoxAt(const std::string& program, const std::string& arguments, const char* title) {
+    std::string folder = program.substr(0, program.rfind('\\'));
+    e2e::Process launcher(program, arguments, folder.c_str());
     e2e::Box box = launcher.waitForBox(title);
     if (box.handle == nullptr) return "(no box)";
     probe::pressButton(box.handle, IDOK);
-    EXPECT_EQ(launcher.exitCode(), 0u) << fixture << " " << arguments;
+    EXPECT_EQ(launcher.exitCode(), 0u) << program << " " << arguments;
     return box.text;
 }
 

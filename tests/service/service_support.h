@@ -28,6 +28,8 @@ bool control(const std::string& name, DWORD code);
 // Runs fixture with arguments (an install or uninstall switch), reads the box
 // titled title, presses OK and expects exit code 0. The box's text.
 std::string switchBox(const std::string& fixture, const std::string& arguments, const char* title);
+// The same for the program at path, started in its folder.
+std::string switchBoxAt(const std::string& program, const std::string& arguments, const char* title);
 
 // Removes a service and its event source at the start and the end of a test,
 // whatever the test left.

@@ -149,7 +149,7 @@ TEST(DescriptionValues, EachKindIsCheckedAndStoredAsTheLauncherReadsIt) {
 }
 
 TEST(DescriptionKeys, EveryConfigurationAndMessageIdHasOneKey) {
-    std::vector<int> ids = {2048, 2064, 2112, 2128, 2144, 2176, 2240, 2304, 2320};
+    std::vector<int> ids = {2048, 2064, 2112, 2128, 2144, 2176, 2240, 2304, 2320, 2384};
     for (int id = 1024; id <= 2032; id += 16) ids.push_back(id);
     for (int id : ids) {
         int keys = 0;

@@ -101,6 +101,7 @@ const std::vector<KeyInfo> keys = {
     {"message-runtime-unpack", 2048, K::message, 0, 1, "the carried runtime can't be unpacked (%s: where)"},
     {"message-java-needed", 2112, K::message, 0, 1, "what the application needs, after message-no-java (%s: e.g. Java 17 or newer, 64-bit)"},
     {"message-download-offer", 2144, K::message, 0, 1, "asks whether to open download-url (%s: the address)"},
+    {"message-install-location", 2384, K::message, 0, 1, "the install switch refuses a folder or executable that others than administrators may change (%s: which)"},
 };
 
 std::string trim(const std::string& text) {

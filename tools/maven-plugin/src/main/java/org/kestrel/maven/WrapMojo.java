@@ -51,7 +51,7 @@ public class WrapMojo extends AbstractMojo {
         "message-invocation", "message-service-installed", "message-service-uninstalled",
         "message-service-already-installed", "message-service-started", "message-service-stopped",
         "message-service-start-failed", "message-service-stop-timeout", "message-service-only",
-        "message-runtime-unpack", "message-java-needed", "message-download-offer"
+        "message-runtime-unpack", "message-java-needed", "message-download-offer", "message-install-location"
     };
 
     @Parameter(defaultValue = "${project}", readonly = true, required = true)
@@ -419,6 +419,10 @@ public class WrapMojo extends AbstractMojo {
     /** {@code message-download-offer}: message 2144: asks whether to open download-url (%s: the address). */
     @Parameter
     private String messageDownloadOffer;
+
+    /** {@code message-install-location}: message 2384: the install switch refuses a folder or executable that others than administrators may change (%s: which). */
+    @Parameter
+    private String messageInstallLocation;
 
     @Override
     public void execute() throws MojoExecutionException, MojoFailureException {
