@@ -16,6 +16,7 @@
 #include "launcher/startup.h"
 #include "runtime/carried_runtime.h"
 #include "service/service_switch.h"
+#include "trust/start_kind_win.h"
 #include "ui/report.h"
 #include "ui/splash.h"
 #include "util/multibyte_text_win.h"
@@ -46,6 +47,9 @@ const char* commandLineTail() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     moduleInstance = instance;
     useActiveCodePageRules();
+    // What this start may trust is read from its token once, before any
+    // other thread runs; every layer below asks again and gets the same.
+    privilegedStart();
     // Loaded first so that the directory steps can report before the rest of
     // the configuration exists.
     launcherConfig.messages[(fileAccessMessage - firstMessageId) / 16] = loadConfigString(nullptr, fileAccessMessage);
