@@ -190,8 +190,10 @@ kestrel_windows_path(vmFixtureDirWindows ${vmFixtureDir})
 kestrel_windows_path(vmBinaryWindows ${vmBinary})
 add_executable(kestrel_vm_tests ${vmDir}/vm_launch_test.cpp ${vmDir}/no_java_test.cpp ${vmDir}/class_data_sharing_test.cpp
   ${vmDir}/dll_search_test.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
-# The same DLL search checks with launchers that are privileged starts.
-add_executable(kestrel_vm_privileged_tests ${vmDir}/dll_search_test.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
+# The same DLL search checks with launchers that are privileged starts, and
+# their diagnostics file.
+add_executable(kestrel_vm_privileged_tests ${vmDir}/dll_search_test.cpp ${vmDir}/privileged_vm_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
 foreach(vmTests kestrel_vm_tests kestrel_vm_privileged_tests)
   target_link_libraries(${vmTests} PRIVATE kestrel_probe gtest_main)
   target_link_options(${vmTests} PRIVATE -static)
@@ -210,7 +212,12 @@ foreach(vmTests kestrel_vm_tests kestrel_vm_privileged_tests)
     KESTREL_VM_JNI_LIBRARY="${jniLibrary}"
     KESTREL_VM_JNI_LOG="${jniLog}"
     KESTREL_VM_BINARY="Z:${vmBinary}")
-  get_property(vmFixtures GLOBAL PROPERTY KESTREL_FIXTURES_vm)
+  # A link beside a file it names, for the privileged diagnostics file.
+file(WRITE ${vmBinary}/diagnose-victim.txt "victim\n")
+file(CREATE_LINK diagnose-victim.txt ${vmBinary}/diagnose-link.txt SYMBOLIC)
+target_compile_definitions(kestrel_vm_privileged_tests PRIVATE
+  KESTREL_VM_DIAGNOSE_VICTIM="Z:${vmBinary}/diagnose-victim.txt" KESTREL_VM_DIAGNOSE_LINK="Z:${vmBinary}/diagnose-link.txt")
+get_property(vmFixtures GLOBAL PROPERTY KESTREL_FIXTURES_vm)
   add_dependencies(${vmTests} ${vmFixtures} kestrel_standin_sample_jar kestrel_vm_create_only kestrel_vm_ucrt_log kestrel_standin_jvm kestrel_vm_dependent_runtime kestrel_vm_cds_runtimes kestrel_vm_jni_library)
   set_target_properties(${vmTests} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
 endforeach()
