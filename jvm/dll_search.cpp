@@ -41,9 +41,11 @@ HMODULE loadRuntimeLibrary(const char* libraryPath) {
 
     // The folder is added for this load alone: only loads that ask for the
     // added folders see it, and none is left behind for the application's.
+    // Not the launcher's own folder either, which may be a downloads folder.
     DLL_DIRECTORY_COOKIE bin = addBinFolder(fullPath, add);
-    HMODULE module =
-        LoadLibraryExA(fullPath, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    HMODULE module = LoadLibraryExA(fullPath, nullptr,
+                                    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
+                                        LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (bin != nullptr) remove(bin);
     return module;
 }

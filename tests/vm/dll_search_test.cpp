@@ -55,10 +55,11 @@ TEST(DllSearch, PathGainsOnlyTheRuntimesOwnFoldersAndTheLibraryLoadsAsWritten) {
 
 // A runtime whose jvm.dll imports runtime-dependency.dll from the runtime's
 // bin folder (as HotSpot's imports vcruntime140.dll), started from a current
-// directory holding a DLL of that name that marks its loading: the VM's
-// imports come from the runtime's folders alone, never from the current
-// directory, which Windows searches before PATH.
-TEST(DllSearch, VmImportsNeverComeFromTheCurrentDirectory) {
+// directory holding a DLL of that name that marks its loading, with another
+// beside the launcher: the VM's imports come from the runtime's folders
+// alone, never from the current directory or the launcher's folder, which
+// Windows searches first.
+TEST(DllSearch, VmImportsNeverComeFromTheCurrentDirectoryOrTheLaunchersFolder) {
     const std::string planted = e2e::scratchDirectory("planted-dll");
     const std::string mark = planted + "\\planted-loaded.txt";
     ASSERT_TRUE(CopyFileA(KESTREL_E2E_BINARY_DIR "\\planted\\runtime-dependency.dll",
@@ -86,6 +87,11 @@ TEST(DllSearch, VmImportsNeverComeFromTheCurrentDirectory) {
                                                             "runtime-dependency.dll\r\nlate-dependency.dll=" + bin +
                                                             "late-dependency.dll\r\n");
     EXPECT_EQ(GetFileAttributesA(mark.c_str()), INVALID_FILE_ATTRIBUTES) << probe::readFile(mark);
+    const std::string launcherFolder = e2e::fixtureDirectory("planted_dll");
+    ASSERT_NE(GetFileAttributesA((launcherFolder + "\\runtime-dependency.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::string besideLauncher = launcherFolder + "\\planted-loaded.txt";
+    EXPECT_EQ(GetFileAttributesA(besideLauncher.c_str()), INVALID_FILE_ATTRIBUTES) << probe::readFile(besideLauncher);
+    DeleteFileA(besideLauncher.c_str());
 }
 
 // What a plain process gets when it loads library by its full path, as

@@ -96,7 +96,7 @@ kestrel_fixture_launcher(vm default_search DefaultSearch SETTINGS "jvm-paths=" "
 # HotSpot's needs vcruntime140.dll, with the stand-in as its VM, and a second
 # DLL of its bin directory that the application loads later by its name; and a
 # planted copy of the first, which the test puts in the launcher's current
-# directory (it marks its loading).
+# directory and which lies beside the launcher (it marks its loading).
 set(dependentRuntime ${vmBinary}/dependent-runtime)
 set(plantedDir ${vmBinary}/planted)
 foreach(kind runtime planted)
@@ -120,7 +120,12 @@ add_custom_command(OUTPUT ${dependentCopies}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrel_standin_jvm> ${dependentRuntime}/bin/server/standin-vm.dll
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrel_vm_runtime_dependency> ${dependentRuntime}/bin/late-dependency.dll
   DEPENDS kestrel_standin_jvm kestrel_vm_runtime_dependency)
-add_custom_target(kestrel_vm_dependent_runtime DEPENDS ${dependentCopies} kestrel_vm_dependent_jvm kestrel_vm_planted_dependency)
+# The planted copy also lies beside the launcher that uses the runtime.
+set(plantedBesideLauncher ${vmFixtureDir}/planted_dll/runtime-dependency.dll)
+add_custom_command(OUTPUT ${plantedBesideLauncher}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrel_vm_planted_dependency> ${plantedBesideLauncher}
+  DEPENDS kestrel_vm_planted_dependency)
+add_custom_target(kestrel_vm_dependent_runtime DEPENDS ${dependentCopies} ${plantedBesideLauncher} kestrel_vm_dependent_jvm)
 # PATH as the VM sees it, with a runtime whose jvm.dll lies in bin\server.
 set(dependentJvm "Z:${dependentRuntime}/bin/server/jvm.dll")
 kestrel_fixture_launcher(vm path Path SCRIPT "env PATH"
