@@ -7,7 +7,8 @@
 // The file named by the environment variable KESTREL_DIAGNOSE: what the runtime
 // search looked at and what the VM was given. Without the variable nothing is
 // written; a file that cannot be written is passed over silently, since
-// diagnostics must never stop a launch.
+// diagnostics must never stop a launch. A privileged start writes only a file
+// it creates new, never one that exists or is reached through a link.
 
 // Starts a new file (replacing an older one) with the search's settings,
 // and a new list of refused candidates for the no-runtime report.

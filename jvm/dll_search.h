@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
-// Loads the chosen jvm.dll the hardened way: by its full path, with the
-// runtime's bin directory (where vcruntime140.dll and the other DLLs of the
-// VM lie) in the DLL search for the rest of the process, and the current
-// directory out of it, so that a DLL planted there is never loaded instead.
-// Null when loading failed (nothing reported).
+// Loads the chosen jvm.dll by its full path, taking the DLLs it imports only
+// from its own folder, the runtime's bin folder (vcruntime140.dll lies there,
+// beside bin\server) and the system's folder: never from the current
+// directory, PATH or the launcher's own folder. The process's search order
+// for later loads stays as Windows sets it, as under the runtime's own
+// java.exe. Null when loading failed (nothing reported).
 HMODULE loadRuntimeLibrary(const char* libraryPath);

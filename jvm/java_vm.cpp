@@ -45,15 +45,21 @@ VmRuntime vmRuntime = {};
 
 constexpr DWORD pathBufferSize = 0x7fff;
 
-// Makes every ancestor directory of the library reachable for the loader,
-// which finds the runtime's own DLLs beside or above jvm.dll.
+// Makes the runtime's own folders reachable by name for the libraries the VM
+// loads later by their full paths (their imports are looked up by name), as
+// they are under java.exe, which lies in the runtime's bin folder. The full
+// path: a relative folder would name another one once the working directory
+// changes.
 void extendPath() {
     static char path[pathBufferSize];
+    char library[MAX_PATH];
+    DWORD libraryLength = GetFullPathNameA(jvmLibraryPath, sizeof library, library, nullptr);
+    if (libraryLength == 0 || libraryLength >= sizeof library) return;
     DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
     // A PATH too long to read is left as it is rather than replaced.
     if (length >= sizeof path) return;
     if (length == 0) path[0] = '\0';
-    if (appendLibraryDirectories(path, sizeof path, jvmLibraryPath)) SetEnvironmentVariableA("PATH", path);
+    if (appendRuntimeFolders(path, sizeof path, library)) SetEnvironmentVariableA("PATH", path);
 }
 
 // The library and its two entry points; 0, or the message of what is

@@ -4,10 +4,13 @@
 #include "config/launcher_config.h"
 #include "jvm/diagnostics_file.h"
 #include "jvm/library_check.h"
+#include "jvm/library_path.h"
+#include "jvm/machine_environment_win.h"
 #include "jvm/runtime_discovery.h"
 #include "jvm/runtime_layout.h"
 #include "jvm/runtime_search.h"
 #include "jvm/vendor_runtimes.h"
+#include "trust/start_kind_win.h"
 #include "ui/report.h"
 #include "util/handle_win.h"
 #include "util/multibyte_text.h"
@@ -55,9 +58,20 @@ int readStringValue(HKEY key, const char* valueName, char* buffer, DWORD bufferS
 
 namespace {
 
+// JAVA_HOME as the process got it; in a privileged start the machine's, which
+// only administrators may set (jvm/machine_environment_win.h).
+const char* javaHomeVariable(char* machineValue, size_t size) {
+    if (!privilegedStart()) return getenv("JAVA_HOME");
+    char stored[javaPathCapacity];
+    if (!readMachineValue("JAVA_HOME", stored, sizeof stored) || !expandMachineValue(stored, machineValue, size))
+        return nullptr;
+    return machineValue;
+}
+
 // Strategy 5: JAVA_HOME with its quotes dropped, shown before it is tested.
 bool searchEnvironment(char* result, int capacity) {
-    const char* value = getenv("JAVA_HOME");
+    char machineValue[javaPathCapacity];
+    const char* value = javaHomeVariable(machineValue, sizeof machineValue);
     if (value == nullptr) return false;
     constexpr char suffix[] = "\\jre\\bin\\client\\jvm.dll";
     char candidate[javaPathCapacity] = "";
@@ -83,9 +97,9 @@ bool searchEnvironment(char* result, int capacity) {
 bool searchExplicitPathsWithHome(char* result, int capacity) {
     if (!searchExplicitPaths(result, capacity)) return false;
     char bin[javaPathCapacity];
-    if (runtimeBinDirectory(result, bin, sizeof bin)) {
+    if (runtimeOwnBinFolder(result, bin, sizeof bin)) {
         char* separator = lastSeparator(bin, strlen(bin), "\\/");
-        if (separator != nullptr && _stricmp(separator + 1, "bin") == 0) {
+        if (separator != nullptr) {
             *separator = '\0';
             copyText(takenJavaHome, javaPathCapacity, bin);
         }

@@ -7,9 +7,11 @@
 
 #include "config/launcher_config.h"
 #include "jvm/library_check.h"
+#include "jvm/machine_environment_win.h"
 #include "jvm/runtime_discovery.h"
 #include "jvm/runtime_layout.h"
 #include "jvm/runtime_search.h"
+#include "trust/start_kind_win.h"
 #include "util/handle_win.h"
 #include "util/module_path_win.h"
 #include "util/multibyte_text.h"
@@ -197,6 +199,9 @@ void collectInstallerKey(const RegistryRoot& root, const InstallerKey& installer
 template <size_t count>
 void collectInstallerKeys(const InstallerKey (&keys)[count]) {
     for (const RegistryRoot& root : registryRoots) {
+        // What a user's own programs may register is no runtime for a
+        // privileged start: HKEY_CURRENT_USER is theirs to write.
+        if (root.key == HKEY_CURRENT_USER && privilegedStart()) continue;
         for (const InstallerKey& installer : keys) collectInstallerKey(root, installer);
     }
 }
@@ -264,6 +269,22 @@ bool endsWithBin(const char* directory, size_t length) {
            endsWithSeparator(directory, length - 3, "\\");
 }
 
+// The PATH the strategy searches: the process's own, or for a privileged
+// start the machine's alone; an elevated process inherits the user's PATH,
+// which the user's own programs may change.
+bool readSearchPath(char* path, size_t size) {
+    if (privilegedStart()) return readMachineValue("Path", path, size);
+    DWORD length = GetEnvironmentVariableA("PATH", path, static_cast<DWORD>(size));
+    return length > 0 && length < size;
+}
+
+// One PATH entry as a directory; the machine's entries with their references
+// expanded from machine-level values, and passed over when that fails.
+bool takePathEntry(const char* entry, char* directory, size_t size) {
+    if (privilegedStart()) return expandMachineValue(entry, directory, size);
+    return copyText(directory, size, entry);
+}
+
 } // namespace
 
 bool searchJavaSoftModernKeys(char* result, int capacity) {
@@ -295,10 +316,11 @@ bool searchBundledRuntime(char* result, int capacity) {
 bool searchPathJava(char* result, int capacity) {
     candidateCount = 0;
     static char path[32767];
-    DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
-    if (length == 0 || length >= sizeof path) return false;
+    if (!readSearchPath(path, sizeof path)) return false;
     char* cursor = nullptr;
-    while (char* directory = nextToken(path, ";", &cursor)) {
+    while (char* entry = nextToken(path, ";", &cursor)) {
+        char directory[javaPathCapacity];
+        if (!takePathEntry(entry, directory, sizeof directory)) continue;
         size_t directoryLength = strlen(directory);
         char java[javaPathCapacity];
         if (!endsWithBin(directory, directoryLength) ||

@@ -7,8 +7,8 @@
 // cannot be read is never taken), takes the first whose jvm.dll exists and is
 // built for this launcher's architecture, and leaves its Java home in
 // takenJavaHome. Registry keys are read below HKEY_LOCAL_MACHINE, then
-// HKEY_CURRENT_USER (per-user installations), in the registry view of the
-// launcher's own bitness only.
+// HKEY_CURRENT_USER (per-user installations; never in a privileged start), in
+// the registry view of the launcher's own bitness only.
 
 // Up to size bytes of home\release into text (not terminated); 0 without one.
 // Vendors add JVM_VARIANT at the end, after the long MODULES line (1.6 KB in
@@ -28,5 +28,6 @@ bool searchInstallerKeys(char* result, int capacity);
 // and jpackage make them), whose release file names its version.
 bool searchBundledRuntime(char* result, int capacity);
 
-// 9: the runtimes whose bin directory holds a java.exe and is named in PATH.
+// 9: the runtimes whose bin directory holds a java.exe and is named in PATH;
+// in a privileged start the machine's PATH (jvm/machine_environment_win.h).
 bool searchPathJava(char* result, int capacity);

@@ -32,6 +32,22 @@ kestrel_wine_tests(kestrel_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIM
 kestrel_wine_tests(kestrel_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                    TEST_FILTER "-Discovery.*:ReadRegistryString.*:InstallerDiscovery.*")
 
+# The search in a privileged start; a link beside the file it names, for the
+# diagnostics file. It rewrites the same keys, and the machine's environment.
+set(privilegedLinks ${CMAKE_CURRENT_BINARY_DIR}/privileged-links)
+file(WRITE ${privilegedLinks}/victim.txt "victim\n")
+file(CREATE_LINK victim.txt ${privilegedLinks}/link.txt SYMBOLIC)
+file(MAKE_DIRECTORY ${privilegedLinks}/real)
+file(CREATE_LINK real ${privilegedLinks}/linked SYMBOLIC)
+add_executable(kestrel_privileged_discovery_tests ${discoveryTestDir}/privileged_discovery_test.cpp)
+target_link_libraries(kestrel_privileged_discovery_tests PRIVATE kestrel_jvm kestrel_probe gtest_main)
+target_link_options(kestrel_privileged_discovery_tests PRIVATE -static)
+target_compile_definitions(kestrel_privileged_discovery_tests PRIVATE
+  KESTREL_PRIVILEGED_VICTIM="Z:${privilegedLinks}/victim.txt" KESTREL_PRIVILEGED_LINK="Z:${privilegedLinks}/link.txt"
+  KESTREL_PRIVILEGED_LINKED="Z:${privilegedLinks}/linked" KESTREL_PRIVILEGED_REAL="Z:${privilegedLinks}/real")
+kestrel_privileged_tests(kestrel_privileged_discovery_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES RESOURCE_LOCK kestrel_java_registry)
+
 # Figures for bench/discovery_bench.sh; not part of the default build.
 add_executable(kestrel_discovery_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/discovery_bench.cpp)
 target_link_libraries(kestrel_discovery_bench PRIVATE kestrel_jvm)

@@ -106,8 +106,10 @@ TEST_F(MultibyteText, CutsAndSeparatorsNeverSplitACharacter) {
     EXPECT_STREQ(directory, "C:\\\x95\x5C\\bin");
     EXPECT_FALSE(runtimeBinDirectory("C:\x95\x5C\x95\x5Cjvm.dll", directory, sizeof directory));
     char libraryPath[128] = "";
-    ASSERT_TRUE(appendLibraryDirectories(libraryPath, sizeof libraryPath, "C:\\\x95\x5C\\bin\\jvm.dll"));
-    EXPECT_STREQ(libraryPath, "C:\\\x95\x5C\\bin;C:\\\x95\x5C;C:;");
+    ASSERT_TRUE(appendRuntimeFolders(libraryPath, sizeof libraryPath, "C:\\\x95\x5C\\bin\\server\\jvm.dll"));
+    EXPECT_STREQ(libraryPath, "C:\\\x95\x5C\\bin\\server;C:\\\x95\x5C\\bin;");
+    // A folder whose name ends in "bin" after a character with a backslash byte.
+    EXPECT_FALSE(runtimeOwnBinFolder("C:\\\x95\x5C" "bin\\server\\jvm.dll", directory, sizeof directory));
 }
 
 TEST_F(MultibyteText, AQuotedArgumentWithoutItsClosingQuoteLosesItsWholeLastCharacter) {

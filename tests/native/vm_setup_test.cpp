@@ -14,36 +14,70 @@ namespace {
 std::string extended(const char* path, const char* library, size_t size = 32767) {
     std::string buffer(size, '\0');
     strcpy(&buffer[0], path);
-    if (!appendLibraryDirectories(&buffer[0], size, library)) return "<refused:" + std::string(buffer.c_str()) + ">";
+    if (!appendRuntimeFolders(&buffer[0], size, library)) return "<refused:" + std::string(buffer.c_str()) + ">";
     return buffer.c_str();
 }
 
-TEST(LibraryPath, AppendsEveryAncestorDeepestFirst) {
-    const char* library = "C:\\Java\\jre6\\bin\\client\\jvm.dll";
-    const char* ancestors = "C:\\Java\\jre6\\bin\\client;C:\\Java\\jre6\\bin;C:\\Java\\jre6;C:\\Java;C:;";
-    EXPECT_EQ(extended("", library), ancestors);
-    EXPECT_EQ(extended("C:\\windows", library), std::string("C:\\windows;") + ancestors);
-    EXPECT_EQ(extended("C:\\windows;", library), std::string("C:\\windows;") + ancestors);
-    EXPECT_EQ(extended("", "C:/Java/bin/jvm.dll"), "C:\\Java\\bin;C:\\Java;C:;");
-    EXPECT_EQ(extended("x", "jvm.dll"), "x;");
+// Only the library's folder and the runtime's bin folder above it: an
+// ancestor (the runtime's home, C:\Program Files, a user's profile, the
+// drive) would let a DLL planted there answer every later load by name.
+TEST(LibraryPath, AppendsOnlyTheRuntimesOwnFolders) {
+    const struct {
+        const char* path;
+        const char* library;
+        const char* expected;
+    } cases[] = {
+        {"", "C:\\Java\\jre6\\bin\\client\\jvm.dll", "C:\\Java\\jre6\\bin\\client;C:\\Java\\jre6\\bin;"},
+        {"C:\\windows", "C:\\Program Files\\Java\\jdk-21\\bin\\server\\jvm.dll",
+         "C:\\windows;C:\\Program Files\\Java\\jdk-21\\bin\\server;C:\\Program Files\\Java\\jdk-21\\bin;"},
+        {"C:\\windows;", "C:\\Users\\u\\AppData\\Local\\jdk\\BIN\\server\\jvm.dll",
+         "C:\\windows;C:\\Users\\u\\AppData\\Local\\jdk\\BIN\\server;C:\\Users\\u\\AppData\\Local\\jdk\\BIN;"},
+        {"", "C:/Java/jdk/bin/server/jvm.dll", "C:\\Java\\jdk\\bin\\server;C:\\Java\\jdk\\bin;"},
+        // The folder above is no bin folder: the library's own alone.
+        {"", "C:\\Users\\u\\vm\\jvm.dll", "C:\\Users\\u\\vm;"},
+        {"", "C:\\Java\\bin\\jvm.dll", "C:\\Java\\bin;"},
+        {"", "C:\\Java\\binary\\server\\jvm.dll", "C:\\Java\\binary\\server;"},
+        {"", "C:\\Java\\xbin\\server\\jvm.dll", "C:\\Java\\xbin\\server;"},
+        {"", "\\\\host\\share\\jdk\\bin\\server\\jvm.dll", "\\\\host\\share\\jdk\\bin\\server;\\\\host\\share\\jdk\\bin;"},
+        // No folder of its own: nothing, not even the separator.
+        {"x", "jvm.dll", "x"},
+        {"x", "C:\\jvm.dll", "x"},
+        {"x", "", "x"},
+        {"x;", "\\", "x;"},
+        {"", "j", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(extended(c.path, c.library), c.expected) << c.library;
 }
 
-// An empty library path has no ancestors: nothing before its text is read
-// (AddressSanitizer caught the read before the buffer that this once made).
-TEST(LibraryPath, AnEmptyOrOneCharacterLibraryAddsNoDirectory) {
-    EXPECT_EQ(extended("", ""), "");
-    EXPECT_EQ(extended("x", ""), "x;");
-    EXPECT_EQ(extended("x;", "\\"), "x;");
-    EXPECT_EQ(extended("", "j"), "");
+TEST(LibraryPath, OwnBinFolderIsTheBinAboveTheLibrarysFolder) {
+    const struct {
+        const char* library;
+        const char* bin; // null: none
+    } cases[] = {
+        {"C:\\jdk\\bin\\server\\jvm.dll", "C:\\jdk\\bin"},
+        {"C:\\jdk\\Bin\\j9vm\\jvm.dll", "C:\\jdk\\Bin"},
+        {"bin\\server\\jvm.dll", "bin"},
+        {"C:\\jdk\\lib\\server\\jvm.dll", nullptr},
+        {"C:\\bin\\jvm.dll", nullptr},
+        {"server\\jvm.dll", nullptr},
+        {"jvm.dll", nullptr},
+    };
+    for (const auto& c : cases) {
+        char folder[64];
+        EXPECT_EQ(runtimeOwnBinFolder(c.library, folder, sizeof folder), c.bin != nullptr) << c.library;
+        if (c.bin != nullptr) {
+            EXPECT_STREQ(folder, c.bin) << c.library;
+        }
+    }
 }
 
 TEST(LibraryPath, RefusesWhatDoesNotFit) {
     std::string deep = "C:";
-    for (int i = 0; i < 200; ++i) deep += "\\directory";
+    for (int i = 0; i < 3300; ++i) deep += "\\directory";
     deep += "\\jvm.dll";
     EXPECT_EQ(extended("C:\\windows", deep.c_str()), "<refused:C:\\windows>");
-    EXPECT_EQ(extended("C:\\w", "C:\\a\\jvm.dll", 13), "<refused:C:\\w>");
-    EXPECT_EQ(extended("C:\\w", "C:\\a\\jvm.dll", 14), "C:\\w;C:\\a;C:;");
+    EXPECT_EQ(extended("C:\\w", "C:\\a\\bin\\s\\jvm.dll", 25), "<refused:C:\\w>");
+    EXPECT_EQ(extended("C:\\w", "C:\\a\\bin\\s\\jvm.dll", 26), "C:\\w;C:\\a\\bin\\s;C:\\a\\bin;");
 }
 
 TEST(VmOptions, HooksComeBeforeTheConfiguredOptions) {

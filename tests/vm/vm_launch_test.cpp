@@ -12,6 +12,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/probe/window_probe.h"
+#include "tests/vm/scoped_variable.h"
 #include "ui/resource_ids.h"
 
 namespace {
@@ -21,27 +22,6 @@ using e2e::subdirectories;
 constexpr DWORD vmFailed = 0xFFFFFFFF; // exit code -1
 
 #define EXPECT_HAS(text, part) EXPECT_NE((text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
-
-// Sets an environment variable of this process, which the fixtures inherit,
-// for the lifetime of the holder.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        char old[32768];
-        DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
-        had_ = length > 0 && length < sizeof old;
-        if (had_) old_ = old;
-        SetEnvironmentVariableA(name, value.c_str());
-    }
-    ~ScopedVariable() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 // The stand-in VM's trace of one run, in a file of the test's own.
 class Trace {
@@ -142,72 +122,6 @@ TEST(VmLaunch, EmptyOptionStringGivesOnlyTheHooksAndTheJavaCommand) {
                              "option 0 vfprintf +extraInfo\noption 1 abort +extraInfo\noption 2 exit +extraInfo\n"
                              "option 3 -Dsun.java.command=" KESTREL_E2E_CLASS_PREFIX ".NoOptions\n"
                              "created result=0\n");
-}
-
-TEST(VmLaunch, PathGainsTheLibrarysAncestorsDeepestFirstAndTheLibraryLoadsAsWritten) {
-    // The library path is configured with forward slashes; PATH gets backslashes.
-    std::string library = KESTREL_VM_STANDIN;
-    ASSERT_NE(library.find('/'), std::string::npos);
-    for (char& c : library) {
-        if (c == '/') c = '\\';
-    }
-    std::string ancestors;
-    for (size_t end = library.rfind('\\'); end != std::string::npos && end > 0; end = library.rfind('\\', end - 1))
-        ancestors += library.substr(0, end) + ";";
-    EXPECT_EQ(ancestors.substr(ancestors.size() - 3), "Z:;");
-
-    struct Case {
-        const char* path;
-        const char* separator;
-    } cases[] = {
-        {"C:\\windows\\system32;C:\\windows", ";"},
-        {"C:\\windows\\system32;C:\\windows;", ""},
-    };
-    for (const Case& c : cases) {
-        DeleteFileA(KESTREL_VM_LOG);
-        {
-            ScopedVariable path("PATH", c.path);
-            e2e::Process launcher(e2e::fixturePath("path"), "");
-            EXPECT_EQ(launcher.exitCode(), 0u) << c.path;
-        }
-        EXPECT_EQ(probe::readFile(KESTREL_VM_LOG), "PATH=" + std::string(c.path) + c.separator + ancestors + "\r\n");
-    }
-}
-
-// A runtime whose jvm.dll imports runtime-dependency.dll from the runtime's bin
-// directory (as HotSpot's imports vcruntime140.dll), started from a current
-// directory holding DLLs of the same names that mark their loading. Without the
-// current directory taken out of the search, Windows looks there before PATH,
-// where the runtime's directories stand too.
-TEST(VmLaunch, DllsPlantedInTheCurrentDirectoryAreNeverLoaded) {
-    const std::string planted = e2e::scratchDirectory("planted-dll");
-    const std::string mark = planted + "\\planted-loaded.txt";
-    for (const char* name : {"runtime-dependency.dll", "late-dependency.dll"})
-        ASSERT_TRUE(CopyFileA((KESTREL_E2E_BINARY_DIR "\\planted\\" + std::string(name)).c_str(),
-                              (planted + "\\" + name).c_str(), FALSE));
-    // A planted DLL does load from the current directory by its name alone, and marks it.
-    char saved[MAX_PATH];
-    ASSERT_GT(GetCurrentDirectoryA(sizeof saved, saved), 0u);
-    ASSERT_TRUE(SetCurrentDirectoryA(planted.c_str()));
-    HMODULE module = LoadLibraryA("late-dependency.dll");
-    SetCurrentDirectoryA(saved);
-    ASSERT_NE(module, nullptr);
-    FreeLibrary(module);
-    ASSERT_EQ(probe::readFile(mark), planted + "\\late-dependency.dll\r\n");
-    ASSERT_TRUE(DeleteFileA(mark.c_str()));
-
-    DeleteFileA(KESTREL_VM_PLANTED_LOG);
-    {
-        e2e::Process launcher(e2e::fixturePath("planted_dll"), "", planted.c_str());
-        EXPECT_EQ(launcher.exitCode(), 0u);
-    }
-    // The VM's dependency came from the runtime, and the application's later
-    // load by name still finds the runtime's bin directory.
-    const std::string bin = KESTREL_E2E_BINARY_DIR "\\dependent-runtime\\bin\\";
-    EXPECT_EQ(probe::readFile(KESTREL_VM_PLANTED_LOG), "user.dir=" + planted + "\r\nruntime-dependency.dll=" + bin +
-                                                            "runtime-dependency.dll\r\nlate-dependency.dll=" + bin +
-                                                            "late-dependency.dll\r\n");
-    EXPECT_EQ(GetFileAttributesA(mark.c_str()), INVALID_FILE_ATTRIBUTES) << probe::readFile(mark);
 }
 
 TEST(VmLaunch, SystemExitEndsWithItsStatusAfterStartingTheCleanupAndReleasingTheMutex) {

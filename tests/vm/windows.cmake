@@ -55,7 +55,6 @@ kestrel_fixture_launcher(vm ucrt_log UcrtLog SETTINGS "jvm-paths=Z:${vmBinary}/u
   "jvm-options=-Xlog:gc:file=Z:${vmBinary}/ucrt-gc.log" "stderr-mode=2")
 kestrel_fixture_launcher(vm options Options SETTINGS "jvm-options=-Dfirst=1  -Xmx64m")
 kestrel_fixture_launcher(vm no_options NoOptions SETTINGS "jvm-options=" "class-path=")
-kestrel_fixture_launcher(vm path Path SCRIPT "env PATH" SETTINGS "stdout-mode=1" "stdout-file=${vmLog}")
 kestrel_fixture_launcher(vm exit_3 Exit3 SCRIPT "sleep 300" "exit 3"
   SETTINGS "delete-extracted-files=1" "extract-location=1"
   EXTRA "#include \"tests/archive/fixture_archive.rc\"" DEPENDS ${CMAKE_SOURCE_DIR}/tests/archive/fixture_archive.rc)
@@ -94,9 +93,10 @@ string(REGEX REPLACE "^    1120 \"([0-9]*)\".*" "\\1" defaultOrder "${defaultOrd
 kestrel_fixture_launcher(vm default_search DefaultSearch SETTINGS "jvm-paths=" "jre-search-order=${defaultOrder}")
 
 # A runtime whose jvm.dll needs a DLL of the runtime's bin directory, as
-# HotSpot's needs vcruntime140.dll, with the stand-in as its VM; and planted
-# copies of that DLL and of one the application loads later by its name, which
-# the test puts in the launcher's current directory (each marks its loading).
+# HotSpot's needs vcruntime140.dll, with the stand-in as its VM, and a second
+# DLL of its bin directory that the application loads later by its name; and a
+# planted copy of the first, which the test puts in the launcher's current
+# directory and which lies beside the launcher (it marks its loading).
 set(dependentRuntime ${vmBinary}/dependent-runtime)
 set(plantedDir ${vmBinary}/planted)
 foreach(kind runtime planted)
@@ -115,18 +115,44 @@ set_target_properties(kestrel_vm_dependent_jvm PROPERTIES
 target_compile_definitions(kestrel_vm_dependent_jvm PRIVATE _JNI_IMPLEMENTATION_)
 target_link_libraries(kestrel_vm_dependent_jvm PRIVATE kestrel_jni kestrel_vm_runtime_dependency)
 target_link_options(kestrel_vm_dependent_jvm PRIVATE -static -Wl,--kill-at)
-set(dependentCopies ${dependentRuntime}/bin/server/standin-vm.dll ${dependentRuntime}/bin/late-dependency.dll
-    ${plantedDir}/late-dependency.dll)
+set(dependentCopies ${dependentRuntime}/bin/server/standin-vm.dll ${dependentRuntime}/bin/late-dependency.dll)
 add_custom_command(OUTPUT ${dependentCopies}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrel_standin_jvm> ${dependentRuntime}/bin/server/standin-vm.dll
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrel_vm_runtime_dependency> ${dependentRuntime}/bin/late-dependency.dll
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrel_vm_planted_dependency> ${plantedDir}/late-dependency.dll
-  DEPENDS kestrel_standin_jvm kestrel_vm_runtime_dependency kestrel_vm_planted_dependency)
-add_custom_target(kestrel_vm_dependent_runtime DEPENDS ${dependentCopies} kestrel_vm_dependent_jvm)
+  DEPENDS kestrel_standin_jvm kestrel_vm_runtime_dependency)
+# The planted copy also lies beside the launcher that uses the runtime.
+set(plantedBesideLauncher ${vmFixtureDir}/planted_dll/runtime-dependency.dll)
+add_custom_command(OUTPUT ${plantedBesideLauncher}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrel_vm_planted_dependency> ${plantedBesideLauncher}
+  DEPENDS kestrel_vm_planted_dependency)
+add_custom_target(kestrel_vm_dependent_runtime DEPENDS ${dependentCopies} ${plantedBesideLauncher} kestrel_vm_dependent_jvm)
+# PATH as the VM sees it, with a runtime whose jvm.dll lies in bin\server.
+set(dependentJvm "Z:${dependentRuntime}/bin/server/jvm.dll")
+kestrel_fixture_launcher(vm path Path SCRIPT "env PATH"
+  SETTINGS "jvm-paths=${dependentJvm}" "stdout-mode=1" "stdout-file=${vmLog}")
 set(plantedLog "Z:${vmBinary}/planted-out.log")
 kestrel_fixture_launcher(vm planted_dll PlantedDll
   SCRIPT "property user.dir" "load-library runtime-dependency.dll" "load-library late-dependency.dll"
-  SETTINGS "jvm-paths=Z:${dependentRuntime}/bin/server/jvm.dll" "stdout-mode=1" "stdout-file=${plantedLog}")
+  SETTINGS "jvm-paths=${dependentJvm}" "stdout-mode=1" "stdout-file=${plantedLog}")
+
+# An application's JNI library with a DLL of its own beside it that it
+# imports, and a launcher whose application loads the library by its full path.
+set(jniFolder ${vmBinary}/jni-app)
+add_library(kestrel_vm_jni_dependency SHARED ${vmDir}/jni_library.cpp)
+set_target_properties(kestrel_vm_jni_dependency PROPERTIES OUTPUT_NAME jni-dependency PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY ${jniFolder} ARCHIVE_OUTPUT_DIRECTORY ${vmBinary}/jni-dependency-lib)
+target_compile_definitions(kestrel_vm_jni_dependency PRIVATE KESTREL_JNI_DEPENDENCY)
+add_library(kestrel_vm_jni_library SHARED ${vmDir}/jni_library.cpp)
+set_target_properties(kestrel_vm_jni_library PROPERTIES OUTPUT_NAME jni-library PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY ${jniFolder} ARCHIVE_OUTPUT_DIRECTORY ${vmBinary}/jni-library-lib)
+target_link_libraries(kestrel_vm_jni_library PRIVATE kestrel_vm_jni_dependency)
+foreach(jniTarget kestrel_vm_jni_dependency kestrel_vm_jni_library)
+  target_link_options(${jniTarget} PRIVATE -static)
+endforeach()
+set(jniLibrary "Z:${jniFolder}/jni-library.dll")
+set(jniLog "Z:${vmBinary}/jni-out.log")
+kestrel_fixture_launcher(vm jni_library JniLibrary SCRIPT "load-library ${jniLibrary}"
+  SETTINGS "jvm-paths=${dependentJvm}" "stdout-mode=1" "stdout-file=${jniLog}")
 
 # Class data sharing: Java homes whose release files name a version and VM,
 # each with the stand-in as its VM, and launchers that use them with a JAR
@@ -168,26 +194,43 @@ add_custom_target(kestrel_vm_cds_runtimes DEPENDS ${cdsCopies})
 kestrel_windows_path(vmFixtureDirWindows ${vmFixtureDir})
 kestrel_windows_path(vmBinaryWindows ${vmBinary})
 add_executable(kestrel_vm_tests ${vmDir}/vm_launch_test.cpp ${vmDir}/no_java_test.cpp ${vmDir}/class_data_sharing_test.cpp
+  ${vmDir}/dll_search_test.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
+# The same DLL search checks with launchers that are privileged starts, and
+# their diagnostics file.
+add_executable(kestrel_vm_privileged_tests ${vmDir}/dll_search_test.cpp ${vmDir}/privileged_vm_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/e2e/e2e_support.cpp)
-target_link_libraries(kestrel_vm_tests PRIVATE kestrel_probe gtest_main)
-target_link_options(kestrel_vm_tests PRIVATE -static)
-target_compile_definitions(kestrel_vm_tests PRIVATE
-  KESTREL_E2E_FIXTURE_DIR="${vmFixtureDirWindows}"
-  KESTREL_E2E_BINARY_DIR="${vmBinaryWindows}"
-  KESTREL_E2E_CLASS_PREFIX="${vmClassPrefix}"
-  KESTREL_E2E_RIG="${KESTREL_RIG}"
-  KESTREL_E2E_RIG_DIR="${KESTREL_RIG_DIR}"
-  KESTREL_VM_STANDIN="Z:${CMAKE_BINARY_DIR}/tests/standin-jvm/jvm.dll"
-  KESTREL_VM_LOG="${vmLog}"
-  KESTREL_VM_MAIN_LOG="${mainLog}"
-  KESTREL_VM_UCRT_LOG="Z:${vmBinary}/ucrt-gc.log"
-  KESTREL_VM_PLANTED_LOG="${plantedLog}"
-  KESTREL_VM_BINARY="Z:${vmBinary}")
+foreach(vmTests kestrel_vm_tests kestrel_vm_privileged_tests)
+  target_link_libraries(${vmTests} PRIVATE kestrel_probe gtest_main)
+  target_link_options(${vmTests} PRIVATE -static)
+  target_compile_definitions(${vmTests} PRIVATE
+    KESTREL_E2E_FIXTURE_DIR="${vmFixtureDirWindows}"
+    KESTREL_E2E_BINARY_DIR="${vmBinaryWindows}"
+    KESTREL_E2E_CLASS_PREFIX="${vmClassPrefix}"
+    KESTREL_E2E_RIG="${KESTREL_RIG}"
+    KESTREL_E2E_RIG_DIR="${KESTREL_RIG_DIR}"
+    KESTREL_VM_STANDIN="Z:${CMAKE_BINARY_DIR}/tests/standin-jvm/jvm.dll"
+    KESTREL_VM_LOG="${vmLog}"
+    KESTREL_VM_MAIN_LOG="${mainLog}"
+    KESTREL_VM_UCRT_LOG="Z:${vmBinary}/ucrt-gc.log"
+    KESTREL_VM_PLANTED_LOG="${plantedLog}"
+    KESTREL_VM_DEPENDENT_JVM="${dependentJvm}"
+    KESTREL_VM_JNI_LIBRARY="${jniLibrary}"
+    KESTREL_VM_JNI_LOG="${jniLog}"
+    KESTREL_VM_BINARY="Z:${vmBinary}")
+  # A link beside a file it names, for the privileged diagnostics file.
+file(WRITE ${vmBinary}/diagnose-victim.txt "victim\n")
+file(CREATE_LINK diagnose-victim.txt ${vmBinary}/diagnose-link.txt SYMBOLIC)
+target_compile_definitions(kestrel_vm_privileged_tests PRIVATE
+  KESTREL_VM_DIAGNOSE_VICTIM="Z:${vmBinary}/diagnose-victim.txt" KESTREL_VM_DIAGNOSE_LINK="Z:${vmBinary}/diagnose-link.txt")
 get_property(vmFixtures GLOBAL PROPERTY KESTREL_FIXTURES_vm)
-add_dependencies(kestrel_vm_tests ${vmFixtures} kestrel_standin_sample_jar kestrel_vm_create_only kestrel_vm_ucrt_log kestrel_standin_jvm kestrel_vm_dependent_runtime kestrel_vm_cds_runtimes)
-set_target_properties(kestrel_vm_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
+  add_dependencies(${vmTests} ${vmFixtures} kestrel_standin_sample_jar kestrel_vm_create_only kestrel_vm_ucrt_log kestrel_standin_jvm kestrel_vm_dependent_runtime kestrel_vm_cds_runtimes kestrel_vm_jni_library)
+  set_target_properties(${vmTests} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${vmBinary})
+endforeach()
 kestrel_wine_tests(kestrel_vm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                    WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_vm_tests)
+# The two programs share the fixtures and their logs.
+kestrel_privileged_tests(kestrel_vm_privileged_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                         WORKING_DIRECTORY ${vmBinary} PROPERTIES TIMEOUT 120 RESOURCE_LOCK kestrel_vm_tests)
 
 # Figures for bench/vm_start_bench.sh; not part of the default build: a
 # launcher with five JARs extracted beside it whose main exits at once, and
