@@ -9,6 +9,7 @@
  * given, its standard handles are this program's, and this program ends with
  * its exit code. */
 #include <windows.h>
+#include <string.h>
 
 typedef WCHAR*(CDECL* DosNameFunction)(const char*);
 
@@ -61,6 +62,22 @@ static HANDLE limitedToken(void) {
     return limited;
 }
 
+/* True for a program of the Windows GUI subsystem, read from its PE header. */
+static int isGuiProgram(const WCHAR* program) {
+    HANDLE file = CreateFileW(program, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    unsigned char header[1024];
+    DWORD read = 0;
+    BOOL ok = ReadFile(file, header, sizeof header, &read, NULL);
+    CloseHandle(file);
+    if (!ok || read < 0x40) return 0;
+    DWORD pe = *(DWORD*)(header + 0x3c);
+    /* The subsystem field sits 68 bytes into the optional header in both PE32 and PE32+. */
+    DWORD field = pe + 4 + 20 + 68;
+    if (field + 2 > read || memcmp(header + pe, "PE\0\0", 4) != 0) return 0;
+    return *(WORD*)(header + field) == IMAGE_SUBSYSTEM_WINDOWS_GUI;
+}
+
 static void inheritable(DWORD which) {
     HANDLE handle = GetStdHandle(which);
     if (handle != NULL && handle != INVALID_HANDLE_VALUE) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -102,9 +119,9 @@ int main(void) {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process;
     HANDLE token = limitedToken();
-    /* Started from a shell, Wine gives a program no console: detached, the
-     * program has none either, as it would have had without this step. */
-    DWORD flags = DETACHED_PROCESS;
+    /* As Wine starts a program from a shell: a console program shares this
+     * one's console (Wine's headless one), a GUI program gets none. */
+    DWORD flags = isGuiProgram(program) ? DETACHED_PROCESS : 0;
     BOOL started = token != NULL ? CreateProcessAsUserW(token, program, line, NULL, NULL, TRUE, flags, NULL, NULL, &startup, &process)
                                  : CreateProcessW(program, line, NULL, NULL, TRUE, flags, NULL, NULL, &startup, &process);
     if (!started) return 126;

@@ -238,7 +238,7 @@ run | run-elevated)
         # this: the emulator does not raise those faults as Windows does.
         [[ "$answer" != "yes: emulated"* ]] || export KESTREL_I386_EMULATED="${answer#yes: emulated by }"
     fi
-    display_alive && prefix_ready && [ -f "$rig/ordinary-start.exe" ] || start
+    display_alive && prefix_ready && [ "$rig/ordinary-start.exe" -nt "$(dirname "$0")/ordinary_start.c" ] || start
     export DISPLAY=:$(cat "$rig/display")
     [ "$command" = run-elevated ] || exec "$wine64" "$rig/ordinary-start.exe" "$exe" "$@"
     exec "$loader" "$exe" "$@"
