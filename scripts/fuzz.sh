@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(split_arguments expand_variables archive_reader java_version pe_image description multibyte_text hand_over_message)
+all=(split_arguments expand_variables archive_reader java_version pe_image description multibyte_text hand_over_message
+     runtime_reader jar_manifest module_info)
 limit=(-runs=10000000)
 jobs=1
 names=()
