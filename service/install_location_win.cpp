@@ -2,42 +2,30 @@
 
 #include "service/install_location_win.h"
 
-#include <sddl.h>
-
 #include <cstring>
 
 #include "config/launcher_config.h"
+#include "handover/pipe_security_win.h"
 #include "trust/protected_folder_win.h"
 #include "ui/report.h"
 #include "util/handle_win.h"
+#include "util/multibyte_text.h"
 
 namespace {
 
-// The SID text of this process's user when its token is a member of
-// Administrators (an elevated administrator's), else null; LocalFree it.
-char* administratorUserSid() {
+// This process's user as SID text when its token is a member of
+// Administrators (an elevated administrator's); false otherwise.
+bool administratorUserSid(char* sid, size_t size) {
     unsigned char administrators[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof administrators;
+    DWORD sidSize = sizeof administrators;
     BOOL member = FALSE;
-    if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) ||
-        !CheckTokenMembership(nullptr, administrators, &member) || !member) {
-        return nullptr;
-    }
-    HeldHandle token;
-    DWORD returned = 0;
-    unsigned char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    char* text = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive()) ||
-        !GetTokenInformation(token.get(), TokenUser, user, sizeof user, &returned) ||
-        !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &text)) {
-        return nullptr;
-    }
-    return text;
+    return CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize) &&
+           CheckTokenMembership(nullptr, administrators, &member) && member && currentUserSidText(sid, size);
 }
 
 // The folder of path, with the backslash a drive's root keeps ("C:\").
 bool folderOf(const char* path, char* folder, size_t size) {
-    const char* last = strrchr(path, '\\');
+    const char* last = lastSeparator(path, strlen(path), "\\");
     if (last == nullptr) return false;
     size_t length = static_cast<size_t>(last - path);
     if (length == 0 || path[length - 1] == ':') ++length;
@@ -69,9 +57,7 @@ bool installLocationProtected(const char* executablePath) {
         reportSystemError(ERROR_BAD_PATHNAME, messageText(fileAccessMessage), executablePath);
         return false;
     }
-    char* installer = administratorUserSid();
-    bool protectedLocation =
-        onlyAdministratorsMayChangePath(folder, installer) && onlyAdministratorsMayChangePath(executablePath, installer);
-    if (installer != nullptr) LocalFree(installer);
-    return protectedLocation;
+    char installerSid[192]; // room for the longest SID text
+    const char* installer = administratorUserSid(installerSid, sizeof installerSid) ? installerSid : nullptr;
+    return onlyAdministratorsMayChangePath(folder, installer) && onlyAdministratorsMayChangePath(executablePath, installer);
 }
