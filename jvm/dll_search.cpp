@@ -1,16 +1,16 @@
 #include "jvm/dll_search.h"
 
 #include "jvm/library_path.h"
-#include "util/system_library_win.h"
 
 namespace {
 
 using AddDllDirectoryFunction = DLL_DIRECTORY_COOKIE(WINAPI*)(PCWSTR);
 using RemoveDllDirectoryFunction = BOOL(WINAPI*)(DLL_DIRECTORY_COOKIE);
 
+// kernel32 is in every process already: no load, no search.
 template <typename Function>
 Function kernelFunction(const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(systemFunction("kernel32.dll", name)));
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
 }
 
 // Adds the runtime's bin folder to the folders that loads asking for them
